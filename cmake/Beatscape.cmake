@@ -1,0 +1,34 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# bs_library(NAME DIR [DEPS ...]): a static library from every .cpp directly in DIR
+# (not its subfolders). Component types register themselves from static initialisers,
+# so executables link experience libraries with bs_link_components().
+function(bs_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Links libraries whose objects register components or backends from static
+# initialisers: the whole archive is kept, so nothing is silently dropped.
+function(bs_link_components target)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
+  endforeach()
+endfunction()
+
+# bs_test(NAME SOURCES... LIBS ...): one GoogleTest executable, its tests listed at run time.
+function(bs_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;COMPONENTS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  bs_link_components(${name} ${ARG_COMPONENTS})
+  target_compile_definitions(${name} PRIVATE
+    BS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" PROPERTIES TIMEOUT 300)
+endfunction()

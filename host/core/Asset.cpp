@@ -1,0 +1,129 @@
+#include "host/core/Asset.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+#include "host/core/Log.h"
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::type_index, Assets::Loader> loaders;
+    std::map<std::pair<std::type_index, std::string>, std::weak_ptr<void>> cache;
+    std::unordered_map<const void*, std::string> paths;
+    std::vector<std::string> search;
+};
+Registry& reg() {
+    static Registry r;
+    return r;
+}
+
+std::shared_ptr<TextAsset> loadText(const std::string& resolved) {
+    auto t = std::make_shared<TextAsset>();
+    t->path = resolved;
+    std::ifstream in(resolved, std::ios::binary);
+    if (!in) {
+        Log::error("cannot read text asset \"" + resolved + "\"");
+        return t;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    t->text = ss.str();
+    t->ok = true;
+    return t;
+}
+
+const bool textRegistered = [] {
+    Assets::registerLoader<TextAsset>(loadText);
+    return true;
+}();
+} // namespace
+
+void Assets::registerLoader(std::type_index type, Loader loader) {
+    std::lock_guard l(reg().mutex);
+    reg().loaders[type] = std::move(loader);
+}
+
+bool Assets::hasLoader(std::type_index type) {
+    std::lock_guard l(reg().mutex);
+    return reg().loaders.count(type) != 0;
+}
+
+std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path) {
+    (void)textRegistered;
+    Loader loader;
+    {
+        std::lock_guard l(reg().mutex);
+        auto it = reg().cache.find({type, path});
+        if (it != reg().cache.end())
+            if (auto sp = it->second.lock()) return sp;
+        auto li = reg().loaders.find(type);
+        if (li == reg().loaders.end()) {
+            Log::error("no loader for the asset type of \"" + path + "\"");
+            return nullptr;
+        }
+        loader = li->second;
+    }
+    // Load outside the lock so that several files load at once.
+    std::shared_ptr<void> sp = loader(resolve(path), path);
+    std::lock_guard l(reg().mutex);
+    auto& slot = reg().cache[{type, path}];
+    if (auto existing = slot.lock()) return existing; // another thread won the race
+    if (sp) {
+        slot = sp;
+        reg().paths[sp.get()] = path;
+        // Drop entries whose assets are gone, so the tables do not grow scene after scene.
+        for (auto it = reg().cache.begin(); it != reg().cache.end();) {
+            if (it->second.expired()) it = reg().cache.erase(it);
+            else ++it;
+        }
+        if (reg().paths.size() > 4 * reg().cache.size() + 64) {
+            std::unordered_map<const void*, std::string> live;
+            for (auto& [k, w] : reg().cache)
+                if (auto s = w.lock()) live[s.get()] = k.second;
+            reg().paths = std::move(live);
+        }
+    }
+    return sp;
+}
+
+std::string Assets::pathOf(const void* asset) {
+    std::lock_guard l(reg().mutex);
+    auto it = reg().paths.find(asset);
+    return it == reg().paths.end() ? std::string() : it->second;
+}
+
+void Assets::remember(const void* asset, const std::string& path) {
+    std::lock_guard l(reg().mutex);
+    reg().paths[asset] = path;
+}
+
+std::string Assets::resolve(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty() || fs::path(path).is_absolute()) return path;
+    std::vector<std::string> search;
+    {
+        std::lock_guard l(reg().mutex);
+        search = reg().search;
+    }
+    std::error_code ec;
+    for (auto& dir : search) {
+        fs::path p = fs::path(dir) / path;
+        if (fs::exists(p, ec)) return p.string();
+    }
+    return path;
+}
+
+void Assets::setSearchPaths(std::vector<std::string> paths) {
+    std::lock_guard l(reg().mutex);
+    reg().search = std::move(paths);
+}
+
+std::vector<std::string> Assets::searchPaths() {
+    std::lock_guard l(reg().mutex);
+    return reg().search;
+}

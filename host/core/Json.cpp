@@ -1,0 +1,331 @@
+#include "host/core/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <simdjson.h>
+
+namespace json {
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "a boolean";
+    case Kind::Number: return "a number";
+    case Kind::String: return "a string";
+    case Kind::Array: return "an array";
+    default: return "an object";
+    }
+}
+
+const Value* Value::find(std::string_view name) const {
+    for (auto& m : members)
+        if (m.first == name) return &m.second;
+    return nullptr;
+}
+
+Value Value::makeBool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
+Value Value::makeNumber(double d) {
+    Value v;
+    v.kind = Kind::Number;
+    v.number = d;
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) {
+        v.isInteger = true;
+        v.integer = static_cast<int64_t>(d);
+    }
+    return v;
+}
+Value Value::makeInt(int64_t i) {
+    Value v;
+    v.kind = Kind::Number;
+    v.isInteger = true;
+    v.integer = i;
+    v.number = static_cast<double>(i);
+    return v;
+}
+Value Value::makeString(std::string s) { Value v; v.kind = Kind::String; v.string = std::move(s); return v; }
+Value Value::makeArray() { Value v; v.kind = Kind::Array; return v; }
+Value Value::makeObject() { Value v; v.kind = Kind::Object; return v; }
+Value& Value::add(Value v) { items.push_back(std::move(v)); return items.back(); }
+Value& Value::set(std::string name, Value v) {
+    members.emplace_back(std::move(name), std::move(v));
+    return members.back().second;
+}
+
+std::pair<int, int> lineColumn(std::string_view text, size_t offset) {
+    int line = 1, col = 1;
+    if (offset > text.size()) offset = text.size();
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++col; // count UTF-8 code points, not bytes
+        }
+    }
+    return {line, col};
+}
+
+namespace {
+namespace od = simdjson::ondemand;
+
+struct Builder {
+    const char* base;
+    simdjson::error_code err = simdjson::SUCCESS;
+    int depth = 0;
+
+    uint32_t offsetOf(od::value& v) {
+        std::string_view tok = v.raw_json_token();
+        return static_cast<uint32_t>(tok.data() - base);
+    }
+
+    bool build(od::value v, Value& out) {
+        if (++depth > 256) {
+            err = simdjson::DEPTH_ERROR;
+            return false;
+        }
+        out.offset = offsetOf(v);
+        od::json_type t;
+        if ((err = v.type().get(t))) return false;
+        switch (t) {
+        case od::json_type::object: {
+            out.kind = Kind::Object;
+            od::object obj;
+            if ((err = v.get_object().get(obj))) return false;
+            for (auto field : obj) {
+                std::string_view key;
+                if ((err = field.unescaped_key().get(key))) return false;
+                od::value fv;
+                if ((err = field.value().get(fv))) return false;
+                Value child;
+                if (!build(fv, child)) return false;
+                out.members.emplace_back(std::string(key), std::move(child));
+            }
+            break;
+        }
+        case od::json_type::array: {
+            out.kind = Kind::Array;
+            od::array arr;
+            if ((err = v.get_array().get(arr))) return false;
+            for (auto item : arr) {
+                od::value iv;
+                if ((err = item.get(iv))) return false;
+                Value child;
+                if (!build(iv, child)) return false;
+                out.items.push_back(std::move(child));
+            }
+            break;
+        }
+        case od::json_type::number: {
+            out.kind = Kind::Number;
+            std::string_view tok = v.raw_json_token();
+            bool integral = tok.find_first_of(".eE") == std::string_view::npos;
+            if (integral) {
+                int64_t i;
+                if (v.get_int64().get(i) == simdjson::SUCCESS) {
+                    out.isInteger = true;
+                    out.integer = i;
+                    out.number = static_cast<double>(i);
+                    break;
+                }
+            }
+            if ((err = v.get_double().get(out.number))) return false;
+            break;
+        }
+        case od::json_type::string: {
+            out.kind = Kind::String;
+            std::string_view s;
+            if ((err = v.get_string().get(s))) return false;
+            out.string.assign(s);
+            break;
+        }
+        case od::json_type::boolean:
+            out.kind = Kind::Bool;
+            if ((err = v.get_bool().get(out.boolean))) return false;
+            break;
+        case od::json_type::null:
+            out.kind = Kind::Null;
+            if (!v.is_null()) {
+                err = simdjson::N_ATOM_ERROR;
+                return false;
+            }
+            break;
+        }
+        --depth;
+        return true;
+    }
+};
+
+std::string errorText(simdjson::error_code e) {
+    using namespace simdjson;
+    switch (e) {
+    case TAPE_ERROR: return "syntax error (a value, comma or bracket is missing or misplaced)";
+    case STRING_ERROR: return "bad string (an unclosed quote or a bad escape)";
+    case UNCLOSED_STRING: return "unclosed string";
+    case NUMBER_ERROR: return "bad number";
+    case T_ATOM_ERROR: return "bad literal (expected true)";
+    case F_ATOM_ERROR: return "bad literal (expected false)";
+    case N_ATOM_ERROR: return "bad literal (expected null)";
+    case UTF8_ERROR: return "the text is not valid UTF-8";
+    case DEPTH_ERROR: return "nested too deeply";
+    case EMPTY: return "the text is empty";
+    case INCORRECT_TYPE: return "syntax error (unexpected value)";
+    case TRAILING_CONTENT: return "unexpected text after the end of the document";
+    default: return error_message(e);
+    }
+}
+} // namespace
+
+Result<Value> parse(std::string_view text, const std::string& where) {
+    simdjson::padded_string padded(text);
+    // The DOM parser validates everything (the walk below does not see trailing text);
+    // the on-demand walk then builds the tree with offsets, or finds where it breaks.
+    bool valid;
+    {
+        simdjson::dom::parser dom;
+        simdjson::dom::element el;
+        valid = dom.parse(padded).get(el) == simdjson::SUCCESS;
+    }
+    od::parser parser;
+    od::document doc;
+    auto fail = [&](simdjson::error_code e, size_t offset) -> Result<Value> {
+        auto [line, col] = lineColumn(text, offset);
+        return makeError(where + ":" + std::to_string(line) + ":" + std::to_string(col),
+                         errorText(e));
+    };
+    if (auto e = parser.iterate(padded).get(doc)) return fail(e, 0);
+    Builder b{padded.data()};
+    Value root;
+    auto locate = [&]() -> size_t {
+        const char* p = nullptr;
+        if (doc.current_location().get(p) == simdjson::SUCCESS && p)
+            return static_cast<size_t>(p - padded.data());
+        return text.size();
+    };
+    bool scalar = false;
+    if (doc.is_scalar().get(scalar) != simdjson::SUCCESS) {
+        size_t first = text.find_first_not_of(" \t\r\n");
+        return fail(first == std::string_view::npos ? simdjson::EMPTY : simdjson::TAPE_ERROR,
+                    first == std::string_view::npos ? 0 : first);
+    }
+    if (scalar) {
+        // Top-level scalars are legal JSON but nothing here stores one; parse them as text.
+        std::string_view tok;
+        if (doc.raw_json_token().get(tok)) return fail(simdjson::TAPE_ERROR, 0);
+        od::json_type t;
+        if (auto e = doc.type().get(t)) return fail(e, 0);
+        if (t == od::json_type::number) {
+            double d;
+            if (auto e = doc.get_double().get(d)) return fail(e, 0);
+            root = Value::makeNumber(d);
+        } else if (t == od::json_type::string) {
+            std::string_view s;
+            if (auto e = doc.get_string().get(s)) return fail(e, 0);
+            root = Value::makeString(std::string(s));
+        } else if (t == od::json_type::boolean) {
+            bool bv;
+            if (auto e = doc.get_bool().get(bv)) return fail(e, 0);
+            root = Value::makeBool(bv);
+        } else if (!doc.is_null()) {
+            return fail(simdjson::N_ATOM_ERROR, 0);
+        }
+    } else {
+        od::value v;
+        if (auto e = doc.get_value().get(v)) return fail(e, locate());
+        if (!b.build(v, root)) return fail(b.err, locate());
+    }
+    if (!valid) {
+        // The full validation failed but the walk did not: text after the document.
+        return fail(simdjson::TRAILING_CONTENT, locate());
+    }
+    return root;
+}
+
+Result<Value> parseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return makeError(path, "cannot open the file");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), path);
+}
+
+void appendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "null"; // JSON has no NaN or infinity
+        return;
+    }
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, r.ptr);
+}
+
+static void writeValue(std::string& out, const Value& v, bool pretty, int indent) {
+    auto nl = [&](int ind) {
+        if (!pretty) return;
+        out += '\n';
+        out.append(static_cast<size_t>(ind) * 2, ' ');
+    };
+    switch (v.kind) {
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += v.boolean ? "true" : "false"; break;
+    case Kind::Number:
+        if (v.isInteger) out += std::to_string(v.integer);
+        else appendNumber(out, v.number);
+        break;
+    case Kind::String: appendQuoted(out, v.string); break;
+    case Kind::Array:
+        out += '[';
+        for (size_t i = 0; i < v.items.size(); ++i) {
+            if (i) out += ',';
+            nl(indent + 1);
+            writeValue(out, v.items[i], pretty, indent + 1);
+        }
+        if (!v.items.empty()) nl(indent);
+        out += ']';
+        break;
+    case Kind::Object:
+        out += '{';
+        for (size_t i = 0; i < v.members.size(); ++i) {
+            if (i) out += ',';
+            nl(indent + 1);
+            appendQuoted(out, v.members[i].first);
+            out += pretty ? ": " : ":";
+            writeValue(out, v.members[i].second, pretty, indent + 1);
+        }
+        if (!v.members.empty()) nl(indent);
+        out += '}';
+        break;
+    }
+}
+
+std::string write(const Value& v, bool pretty) {
+    std::string out;
+    writeValue(out, v, pretty, 0);
+    return out;
+}
+
+} // namespace json

@@ -1,0 +1,114 @@
+#include "host/core/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+struct LogState {
+    std::vector<LogSink*> sinks;
+    bool stderrOn = true;
+    LogLevel stderrMin = LogLevel::Info;
+    std::array<uint64_t, 3> counts{};
+    std::recursive_mutex mutex; // tools log from worker threads
+};
+LogState& state() {
+    static LogState s;
+    return s;
+}
+} // namespace
+
+const char* logLevelName(LogLevel l) {
+    switch (l) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    default: return "error";
+    }
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.counts[static_cast<int>(level)]++;
+    if (s.stderrOn && level >= s.stderrMin) {
+        const char* prefix = level == LogLevel::Error ? "[error] "
+                             : level == LogLevel::Warning ? "[warning] "
+                                                          : "";
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+    }
+    // Copy: a sink may detach itself while being written to.
+    auto sinks = s.sinks;
+    for (LogSink* sink : sinks) sink->write(level, text);
+}
+
+void Log::addSink(LogSink* sink) {
+    std::lock_guard lock(state().mutex);
+    state().sinks.push_back(sink);
+}
+
+void Log::removeSink(LogSink* sink) {
+    std::lock_guard lock(state().mutex);
+    auto& v = state().sinks;
+    v.erase(std::remove(v.begin(), v.end(), sink), v.end());
+}
+
+void Log::setStderrEnabled(bool on) { state().stderrOn = on; }
+void Log::setStderrLevel(LogLevel min) { state().stderrMin = min; }
+uint64_t Log::count(LogLevel level) { return state().counts[static_cast<int>(level)]; }
+
+template <class F> static std::string shortest(F v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+std::string Log::num(float v) { return shortest(v); }
+std::string Log::num(double v) { return shortest(v); }
+
+LogCapture::LogCapture(bool muteStderr) : m_muted(muteStderr) {
+    Log::addSink(this);
+    if (m_muted) Log::setStderrEnabled(false);
+}
+LogCapture::~LogCapture() {
+    Log::removeSink(this);
+    if (m_muted) Log::setStderrEnabled(true);
+}
+void LogCapture::write(LogLevel level, std::string_view text) {
+    m_lines.push_back({level, std::string(text)});
+}
+int LogCapture::count(std::string_view needle) const {
+    return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(), [&](const Line& l) {
+        return l.text.find(needle) != std::string::npos;
+    }));
+}
+int LogCapture::count(LogLevel level) const {
+    return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(),
+                                          [&](const Line& l) { return l.level == level; }));
+}
+std::string LogCapture::joined() const {
+    std::string s;
+    for (auto& l : m_lines) {
+        s += logLevelName(l.level);
+        s += ": ";
+        s += l.text;
+        s += '\n';
+    }
+    return s;
+}
+
+bool LogOnce::first(const void* key, int slot) {
+    for (auto& p : m_seen)
+        if (p.first == key && p.second == slot) return false;
+    m_seen.emplace_back(key, slot);
+    return true;
+}
+
+void hostAssertFailed(const char* cond, const char* text, const char* file, int line) {
+    Log::error(std::string("assertion failed: ") + cond + " (" + file + ":" +
+               std::to_string(line) + "): " + text);
+#ifndef NDEBUG
+    std::abort();
+#endif
+}

@@ -1,0 +1,89 @@
+// The OpenGL 3.3 core renderer: draws a RenderList into a render target.
+//
+// What it does per frame: uploads meshes and textures it has not seen (or that
+// changed), groups repeated meshes and sprites into instanced draws (a thousand
+// identical cells cost one draw call), builds camera-facing strips for lines and trails
+// and billboards for particles, and draws each view in three passes: opaque, alpha
+// blended (back to front), additive. The screen fade goes over everything.
+//
+// Every call needs the GL context current on the calling thread. GL objects are freed
+// by the destructor (context current) or dropped after a few hundred frames unused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/Result.h"
+#include "host/render/RenderList.h"
+
+// RGBA8 pixels, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    Color pixel(int x, int y) const; // y = 0 is the top row
+};
+
+// Where a frame goes: a framebuffer object (0 = the window's default framebuffer) and
+// its size in pixels. Views place themselves inside it with their viewport rectangles.
+struct RenderTarget {
+    unsigned framebuffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int instances = 0; // mesh + sprite + particle instances drawn
+    int triangles = 0;
+    int views = 0;
+};
+
+// An offscreen colour + depth target that can be read back.
+class Framebuffer {
+public:
+    Framebuffer() = default;
+    ~Framebuffer();
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+    Result<void> create(int width, int height);
+    RenderTarget target() const { return {m_fbo, m_width, m_height}; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Reads the colour buffer (waits for the GPU).
+    void read(Image& out) const;
+
+private:
+    void release();
+    unsigned m_fbo = 0, m_color = 0, m_depth = 0;
+    int m_width = 0, m_height = 0;
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Compiles and links every program; an error names the program and quotes the
+    // driver's log. Shader errors are bugs: a test compiles them all.
+    Result<void> init();
+    bool ready() const;
+    // Names of the GPU programs init() builds.
+    static std::vector<std::string> programNames();
+
+    void render(const RenderList& list, const RenderTarget& target);
+    const RenderStats& stats() const;
+    // The GL driver's own description ("4.5 (Core Profile) Mesa 22.3.6", renderer name).
+    std::string glDescription() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// Reads the currently bound read framebuffer into `out` (rows flipped to top-first).
+void readPixels(const RenderTarget& target, Image& out);

@@ -1,0 +1,565 @@
+#include "host/scene/Scene.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include "host/core/Log.h"
+#include "host/time/Time.h"
+
+namespace {
+constexpr double kTimeEpsilon = 1e-9; // sums of 1/fps steps must still meet "2.0 s"
+}
+
+Scene::Scene(std::string name, int index) : m_name(std::move(name)), m_index(index) {}
+
+Scene::~Scene() {
+    m_tearingDown = true;
+    // Disable everything that is live, then destroy everything that was created.
+    std::vector<Component*> comps = m_components;
+    for (Component* c : comps)
+        if (c->m_live) setLive(c, false);
+    for (Component* c : comps)
+        if (c->m_created && !c->m_destroyed) {
+            c->m_destroyed = true;
+            guarded(c, "onDestroy", [&] { c->onDestroy(); });
+        }
+    for (auto& r : m_routines)
+        if (r.handle) r.handle.destroy();
+    m_routines.clear();
+    m_scheduled.clear();
+    m_components.clear();
+    m_objectList.clear();
+    m_objects.clear();
+}
+
+void Scene::registerComponent(Component* c) { m_components.push_back(c); }
+
+SceneObject* Scene::createObject(std::string name, Transform* parent) {
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(this, std::move(name)));
+    SceneObject* raw = obj.get();
+    m_objects.push_back(std::move(obj));
+    m_objectList.push_back(raw);
+    if (parent) {
+        raw->m_transform->m_parent = parent;
+        parent->m_children.push_back(raw->m_transform);
+    }
+    if (m_started) {
+        bool parentActive = parent ? parent->object().isActiveInTree() : true;
+        std::vector<Component*> on, off;
+        raw->refreshActiveInTree(parentActive, on, off);
+        applyActivation(on, off);
+    }
+    return raw;
+}
+
+SceneObject* Scene::createObject(std::string name, Vec3 position, Quat rotation,
+                                 Transform* parent) {
+    SceneObject* o = createObject(std::move(name), parent);
+    o->transform().setPositionAndRotation(position, rotation);
+    return o;
+}
+
+void Scene::makeTemplate(SceneObject* o) {
+    if (o->m_template) return;
+    o->m_template = true;
+    std::vector<Component*> on, off;
+    Transform* p = o->transform().parent();
+    o->m_activeInTree = !o->m_activeInTree; // force a refresh of the subtree
+    o->refreshActiveInTree(p ? p->object().isActiveInTree() : true, on, off);
+    if (m_started) applyActivation(on, off);
+}
+
+void Scene::setLive(Component* c, bool live) {
+    if (c->m_live == live) return;
+    c->m_live = live;
+    if (live) guarded(c, "onEnable", [&] { c->onEnable(); });
+    else guarded(c, "onDisable", [&] { c->onDisable(); });
+}
+
+void Scene::applyActivation(std::vector<Component*>& on, std::vector<Component*>& off,
+                            bool stopRoutines) {
+    for (Component* c : off) {
+        setLive(c, false);
+        if (stopRoutines) stopAllRoutines(c);
+    }
+    if (!m_started) return;
+    // Every onCreate of the batch before any onEnable, as at scene load.
+    for (Component* c : on)
+        if (!c->m_created && c->object().isActiveInTree()) {
+            c->m_created = true;
+            guarded(c, "onCreate", [&] { c->onCreate(); });
+        }
+    for (Component* c : on)
+        if (c->m_created && c->m_enabled && c->object().isActiveInTree() && !c->m_destroyRequested)
+            setLive(c, true);
+}
+
+void Scene::start() {
+    if (m_started) return;
+    m_started = true;
+    std::vector<Component*> on, off;
+    for (SceneObject* o : roots()) o->refreshActiveInTree(true, on, off);
+    applyActivation(on, off);
+}
+
+std::vector<SceneObject*> Scene::roots() const {
+    std::vector<SceneObject*> r;
+    for (SceneObject* o : m_objectList)
+        if (!o->transform().parent()) r.push_back(o);
+    return r;
+}
+
+SceneObject* Scene::find(std::string_view path, bool includeTemplates) const {
+    if (path.empty()) return nullptr;
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (SceneObject* o : m_objectList) {
+        if (o->transform().parent() || o->name() != head || o->isBeingDestroyed()) continue;
+        if (o->isTemplate() && !includeTemplates) continue;
+        if (slash == std::string_view::npos) return o;
+        if (Transform* t = o->transform().find(path.substr(slash + 1))) return &t->object();
+    }
+    return nullptr;
+}
+
+// ---- clone ---------------------------------------------------------------------------
+
+namespace {
+struct MapContext final : CloneContext {
+    std::unordered_map<const SceneObject*, SceneObject*> map;
+    SceneObject* remap(SceneObject* o) const override {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    }
+};
+} // namespace
+
+SceneObject* Scene::clone(const SceneObject& original, Transform* parent) {
+    MapContext ctx;
+    // 1. Structure: objects, names, flags, local placement; no hooks yet.
+    struct Pair {
+        const SceneObject* src;
+        SceneObject* dst;
+    };
+    std::vector<Pair> pairs;
+    bool startedBefore = m_started;
+    m_started = false; // build quietly
+    std::function<SceneObject*(const SceneObject&, Transform*)> copyTree =
+        [&](const SceneObject& src, Transform* p) -> SceneObject* {
+        SceneObject* dst = createObject(src.name(), p);
+        dst->m_tag = src.m_tag;
+        dst->m_layer = src.m_layer;
+        dst->m_activeSelf = src.m_activeSelf;
+        const Transform& st = src.transform();
+        Transform& dt = dst->transform();
+        dt.m_localPos = st.m_localPos;
+        dt.m_localRot = st.m_localRot;
+        dt.m_localScale = st.m_localScale;
+        dt.m_dirty = false;
+        dt.markDirty();
+        ctx.map[&src] = dst;
+        pairs.push_back({&src, dst});
+        for (Transform* c : st.children())
+            if (!c->object().isBeingDestroyed()) copyTree(c->object(), &dt);
+        return dst;
+    };
+    SceneObject* root = copyTree(original, nullptr);
+    // 2. Components, then their fields (references remapped into the copy).
+    std::vector<std::pair<const Component*, Component*>> comps;
+    for (auto& [src, dst] : pairs) {
+        for (size_t i = 1; i < src->components().size(); ++i) {
+            const Component* sc = src->components()[i].get();
+            if (sc->m_destroyRequested) continue;
+            const TypeInfo& t = sc->type();
+            if (!t.create) {
+                Log::error("clone: component " + t.name + " on \"" + src->transform().path() +
+                           "\" cannot be copied (it is not a registered concrete type)");
+                continue;
+            }
+            Component* dc = dst->attach(std::unique_ptr<Component>(t.create()), &t);
+            dc->m_enabled = sc->m_enabled;
+            comps.push_back({sc, dc});
+        }
+    }
+    for (auto& [sc, dc] : comps)
+        fieldio::copyFields(static_cast<void*>(dc), static_cast<const void*>(sc),
+                            sc->type().fields, ctx);
+    m_started = startedBefore;
+    // 3. Placement.
+    if (parent) {
+        root->transform().m_parent = parent;
+        parent->m_children.push_back(&root->transform());
+        root->transform().m_dirty = false;
+        root->transform().markDirty();
+    } else {
+        // Keep the original's world placement at the top level.
+        root->transform().m_localPos = original.transform().position();
+        root->transform().m_localRot = original.transform().rotation();
+        root->transform().m_localScale = original.transform().lossyScale();
+        root->transform().m_dirty = false;
+        root->transform().markDirty();
+    }
+    // 4. Life: onCreate and onEnable of the copy if it is active in the tree.
+    if (m_started) {
+        std::vector<Component*> on, off;
+        root->m_activeInTree = false;
+        root->refreshActiveInTree(parent ? parent->object().isActiveInTree() : true, on, off);
+        applyActivation(on, off);
+    }
+    return root;
+}
+
+SceneObject* Scene::clone(const SceneObject& original, Vec3 position, Quat rotation,
+                          Transform* parent) {
+    // Place before the copy comes alive, so its onCreate/onEnable see the final placement.
+    bool startedBefore = m_started;
+    m_started = false;
+    SceneObject* o = clone(original, parent);
+    o->transform().setPositionAndRotation(position, rotation);
+    m_started = startedBefore;
+    if (m_started) {
+        std::vector<Component*> on, off;
+        o->m_activeInTree = false;
+        o->refreshActiveInTree(parent ? parent->object().isActiveInTree() : true, on, off);
+        applyActivation(on, off);
+    }
+    return o;
+}
+
+// ---- destroy -------------------------------------------------------------------------
+
+void Scene::destroy(SceneObject* o) {
+    if (!o || o->m_destroyRequested) return;
+    std::vector<SceneObject*> subtree;
+    collectSubtree(o, subtree);
+    std::vector<Component*> on, off;
+    for (SceneObject* s : subtree) {
+        if (s->m_activeInTree)
+            for (auto& c : s->m_components)
+                if (c->m_live) off.push_back(c.get());
+        s->m_activeInTree = false;
+    }
+    for (SceneObject* s : subtree) {
+        s->m_destroyRequested = true;
+        for (auto& c : s->m_components) c->m_destroyRequested = true;
+    }
+    applyActivation(on, off);
+    m_pendingFree.push_back(o);
+}
+
+void Scene::destroy(Component* c) {
+    if (!c || c->m_destroyRequested) return;
+    if (dynamic_cast<Transform*>(c)) {
+        Log::error("destroy: a Transform cannot be removed from \"" + c->object().transform().path() +
+                   "\"; destroy the object instead");
+        return;
+    }
+    c->m_destroyRequested = true;
+    if (c->m_live) {
+        setLive(c, false);
+        stopAllRoutines(c);
+    }
+    m_pendingFreeComponents.push_back(c);
+}
+
+void Scene::collectSubtree(SceneObject* o, std::vector<SceneObject*>& out) const {
+    out.push_back(o);
+    for (Transform* c : o->transform().children()) collectSubtree(&c->object(), out);
+}
+
+void Scene::endFrame() {
+    // Components destroyed on their own.
+    while (!m_pendingFreeComponents.empty()) {
+        auto batch = std::move(m_pendingFreeComponents);
+        m_pendingFreeComponents.clear();
+        for (Component* c : batch) {
+            if (c->object().m_destroyRequested) continue; // freed with its object below
+            if (c->m_created && !c->m_destroyed) {
+                c->m_destroyed = true;
+                guarded(c, "onDestroy", [&] { c->onDestroy(); });
+            }
+            stopAllRoutines(c);
+            std::erase(m_components, c);
+            auto& v = c->object().m_components;
+            v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }),
+                    v.end());
+        }
+    }
+    // Objects, children with them.
+    while (!m_pendingFree.empty()) {
+        auto batch = std::move(m_pendingFree);
+        m_pendingFree.clear();
+        for (SceneObject* o : batch) freeObject(o);
+    }
+    sweepRoutines();
+    if (m_componentsDirty) {
+        std::erase_if(m_components, [](Component* c) { return c == nullptr; });
+        m_componentsDirty = false;
+    }
+}
+
+void Scene::freeObject(SceneObject* o) {
+    std::vector<SceneObject*> subtree;
+    collectSubtree(o, subtree);
+    for (SceneObject* s : subtree)
+        for (auto& c : s->m_components)
+            if (c->m_created && !c->m_destroyed) {
+                c->m_destroyed = true;
+                Component* raw = c.get();
+                guarded(raw, "onDestroy", [&] { raw->onDestroy(); });
+            }
+    // onDestroy may have created or destroyed things; collect again before freeing.
+    subtree.clear();
+    collectSubtree(o, subtree);
+    for (SceneObject* s : subtree)
+        for (auto& c : s->m_components) {
+            stopAllRoutines(c.get());
+            auto it = std::find(m_components.begin(), m_components.end(), c.get());
+            if (it != m_components.end()) {
+                *it = nullptr;
+                m_componentsDirty = true;
+            }
+        }
+    if (Transform* p = o->transform().parent()) std::erase(p->m_children, &o->transform());
+    std::vector<SceneObject*> dead(subtree.begin(), subtree.end());
+    std::sort(dead.begin(), dead.end());
+    std::erase_if(m_objectList, [&](SceneObject* x) {
+        return std::binary_search(dead.begin(), dead.end(), x);
+    });
+    std::erase_if(m_objects, [&](const std::unique_ptr<SceneObject>& x) {
+        return std::binary_search(dead.begin(), dead.end(), x.get());
+    });
+}
+
+// ---- frame phases --------------------------------------------------------------------
+
+void Scene::runFirstFrames() {
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (!c || !c->m_live || c->m_started) continue;
+        c->m_started = true;
+        if (c->m_hooks & HookFirstFrame) guarded(c, "onFirstFrame", [&] { c->onFirstFrame(); });
+    }
+}
+
+void Scene::runPhysicsStepHooks() {
+    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c && c->m_live && c->m_started && (c->m_hooks & HookPhysicsStep))
+            guarded(c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
+    }
+}
+
+void Scene::runFrameHooks() {
+    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c && c->m_live && c->m_started && (c->m_hooks & HookFrame))
+            guarded(c, "onFrame", [&] { c->onFrame(); });
+    }
+}
+
+void Scene::runAfterFrameHooks() {
+    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c && c->m_live && c->m_started && (c->m_hooks & HookAfterFrame))
+            guarded(c, "onAfterFrame", [&] { c->onAfterFrame(); });
+    }
+}
+
+void Scene::runOverlayHooks() {
+    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (c && c->m_live && c->m_started && (c->m_hooks & HookOverlay))
+            guarded(c, "onOverlay", [&] { c->onOverlay(); });
+    }
+}
+
+void Scene::reportException(Component* c, const char* hook) {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    Log::error(std::string("exception in ") + c->typeName() + "." + hook + " on \"" +
+               c->object().transform().path() + "\": " + what);
+}
+
+// ---- scheduling ----------------------------------------------------------------------
+
+void Scene::schedule(Component* c, const MethodInfo* m, float delay) {
+    if (m_tearingDown) return;
+    if (!std::isfinite(delay)) delay = 0;
+    m_scheduled.push_back({Ref<Component>(c), m, Time::now() + std::max(0.0f, delay), m_scheduleSeq++});
+}
+
+void Scene::cancelScheduled(Component* c, std::string_view method) {
+    std::erase_if(m_scheduled, [&](const Scheduled& s) {
+        return s.target.get() == c && (method.empty() || s.method->name == method);
+    });
+}
+
+bool Scene::isScheduled(const Component* c, std::string_view method) const {
+    for (auto& s : m_scheduled)
+        if (s.target.get() == c && (method.empty() || s.method->name == method)) return true;
+    return false;
+}
+
+void Scene::runScheduled() {
+    double now = Time::now() + kTimeEpsilon;
+    std::vector<Scheduled> due;
+    std::erase_if(m_scheduled, [&](const Scheduled& s) {
+        if (!s.target) return true; // its component is gone
+        if (s.due <= now) {
+            due.push_back(s);
+            return true;
+        }
+        return false;
+    });
+    std::sort(due.begin(), due.end(), [](const Scheduled& a, const Scheduled& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    for (auto& s : due) {
+        Component* c = s.target.get();
+        if (!c || c->m_destroyRequested) continue;
+        guarded(c, s.method->name.c_str(), [&] { s.method->callConst(c, ConstArg{}); });
+    }
+    resumeWaiting(RoutineWait::NextFrame);
+    resumeWaiting(RoutineWait::Seconds);
+}
+
+// ---- routines ------------------------------------------------------------------------
+
+namespace {
+// Counts physics steps so a routine waits for the next step, not the one it is in.
+uint64_t g_physicsSteps = 0;
+} // namespace
+
+RoutineId Scene::startRoutine(Component* owner, Routine r) {
+    Routine::Handle h = r.release();
+    if (!h) return 0;
+    if (m_tearingDown || !owner || owner->m_destroyRequested || !owner->object().isActiveInTree()) {
+        // A routine cannot start on an inactive object.
+        h.destroy();
+        return 0;
+    }
+    RoutineId id = m_nextRoutine++;
+    m_routines.push_back({Ref<Component>(owner), h, id});
+    resume(m_routines.back());
+    return id;
+}
+
+void Scene::resume(RoutineEntry& entry) {
+    RoutineId id = entry.id;
+    Routine::Handle h = entry.handle;
+    entry.running = true;
+    Component* owner = entry.owner.get();
+    try {
+        h.resume();
+    } catch (...) {
+        if (owner) reportException(owner, "routine");
+    }
+    // The vector may have grown while the routine ran: find the entry again.
+    auto it = std::find_if(m_routines.begin(), m_routines.end(),
+                           [id](const RoutineEntry& e) { return e.id == id; });
+    if (it == m_routines.end()) return;
+    it->running = false;
+    auto& p = h.promise();
+    if (p.error && owner) {
+        try {
+            std::rethrow_exception(p.error);
+        } catch (...) {
+            reportException(owner, "routine");
+        }
+        p.error = nullptr;
+    }
+    if (p.wait == RoutineWait::Seconds) p.wakeAt = Time::now() + std::max(0.0f, p.waitSeconds);
+    it->frameStamp = Time::frameCount();
+    it->stepStamp = g_physicsSteps;
+    if (p.wait == RoutineWait::Done || !it->owner) {
+        h.destroy();
+        it->handle = nullptr;
+    }
+}
+
+void Scene::resumeWaiting(RoutineWait kind) {
+    std::vector<RoutineId> ids;
+    double now = Time::now() + kTimeEpsilon;
+    for (auto& e : m_routines) {
+        if (!e.handle || e.running || !e.owner) continue;
+        auto& p = e.handle.promise();
+        if (p.wait != kind) continue;
+        bool ready = false;
+        switch (kind) {
+        case RoutineWait::NextFrame: ready = Time::frameCount() > e.frameStamp; break;
+        case RoutineWait::Seconds: ready = p.wakeAt <= now && Time::frameCount() > e.frameStamp; break;
+        case RoutineWait::PhysicsStep: ready = g_physicsSteps > e.stepStamp; break;
+        case RoutineWait::EndOfFrame: ready = true; break;
+        default: break;
+        }
+        if (ready) ids.push_back(e.id);
+    }
+    for (RoutineId id : ids) {
+        auto it = std::find_if(m_routines.begin(), m_routines.end(),
+                               [id](const RoutineEntry& e) { return e.id == id; });
+        if (it == m_routines.end() || !it->handle || !it->owner) continue;
+        Component* o = it->owner.get();
+        if (!o || !o->object().isActiveInTree() || o->m_destroyRequested) continue;
+        resume(*it);
+    }
+    sweepRoutines();
+}
+
+void Scene::resumePhysicsRoutines() {
+    ++g_physicsSteps;
+    resumeWaiting(RoutineWait::PhysicsStep);
+}
+
+void Scene::resumeEndOfFrameRoutines() { resumeWaiting(RoutineWait::EndOfFrame); }
+
+void Scene::stopRoutine(Component* owner, RoutineId id) {
+    for (auto& e : m_routines)
+        if (e.id == id && e.owner.get() == owner) {
+            if (e.running) e.owner = nullptr; // destroyed when it suspends
+            else if (e.handle) {
+                e.handle.destroy();
+                e.handle = nullptr;
+            }
+        }
+    sweepRoutines();
+}
+
+void Scene::stopAllRoutines(Component* owner) {
+    for (auto& e : m_routines)
+        if (e.owner.get() == owner) {
+            if (e.running) e.owner = nullptr;
+            else if (e.handle) {
+                e.handle.destroy();
+                e.handle = nullptr;
+            }
+        }
+    sweepRoutines();
+}
+
+void Scene::sweepRoutines() {
+    bool any = false;
+    for (auto& e : m_routines) {
+        if (e.running) continue;
+        if (e.handle && !e.owner) {
+            e.handle.destroy();
+            e.handle = nullptr;
+        }
+        if (!e.handle) any = true;
+    }
+    if (any)
+        std::erase_if(m_routines, [](const RoutineEntry& e) { return !e.handle && !e.running; });
+}
+
+size_t Scene::runningRoutines() const {
+    size_t n = 0;
+    for (auto& e : m_routines)
+        if (e.handle) ++n;
+    return n;
+}

@@ -1,0 +1,199 @@
+// Scene: owns scene objects and runs their components' hooks, scheduled operations and
+// routines for one frame at a time (the Engine calls the phases in order).
+//
+// This header is the one component sources include: it brings the whole object model.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/scene/ActionList.h"
+#include "host/scene/Component.h"
+#include "host/scene/Registry.h"
+#include "host/scene/Routine.h"
+#include "host/scene/SceneObject.h"
+#include "host/scene/Transform.h"
+
+class Scene {
+public:
+    explicit Scene(std::string name = "Scene", int index = -1);
+    ~Scene(); // tears down every component (onDisable, onDestroy) and object
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return m_name; }
+    int index() const { return m_index; }
+    const std::string& path() const { return m_path; }
+    void setPath(std::string p) { m_path = std::move(p); }
+
+    // A new, active object (a root unless a parent is given). While the scene is being
+    // built (before start()), components added to it wait for start().
+    SceneObject* createObject(std::string name, Transform* parent = nullptr);
+    SceneObject* createObject(std::string name, Vec3 position, Quat rotation,
+                              Transform* parent = nullptr);
+    // Marks an object as a template: kept out of the live scene, never active.
+    void makeTemplate(SceneObject* o);
+
+    // Deep copy of an object (a template or a live one) with its children and
+    // components; references inside the copied tree point at the copies. The copy keeps
+    // the original's own active flag (a template's stored flag). If it is active in the
+    // tree, its components' onCreate and onEnable run before this returns.
+    SceneObject* clone(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject* clone(const SceneObject& original, Vec3 position, Quat rotation,
+                       Transform* parent = nullptr);
+
+    // Hidden and inactive at once; freed (with children) at the end of the frame.
+    // Destroying twice, or from inside its own hook, is safe.
+    void destroy(SceneObject* o);
+    void destroy(Component* c);
+
+    // Object by path from the roots ("Root/Child"); first match; templates included
+    // only when asked.
+    SceneObject* find(std::string_view path, bool includeTemplates = false) const;
+    std::vector<SceneObject*> roots() const;
+    const std::vector<SceneObject*>& objects() const { return m_objectList; }
+    template <class T> std::vector<T*> findAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : m_components)
+            if (auto* t = dynamic_cast<T*>(c))
+                if (!c->m_destroyRequested && !c->object().isTemplate() &&
+                    (includeInactive || c->isActiveAndEnabled()))
+                    out.push_back(t);
+        return out;
+    }
+    template <class T> T* findFirst(bool includeInactive = false) const {
+        for (Component* c : m_components)
+            if (auto* t = dynamic_cast<T*>(c))
+                if (!c->m_destroyRequested && !c->object().isTemplate() &&
+                    (includeInactive || c->isActiveAndEnabled()))
+                    return t;
+        return nullptr;
+    }
+    size_t componentCount() const { return m_components.size(); }
+
+    // Makes the scene live: every onCreate of active objects, then every onEnable.
+    void start();
+    bool started() const { return m_started; }
+
+    // Frame phases, called by the Engine in this order.
+    void runFirstFrames();
+    void runPhysicsStepHooks();
+    void resumePhysicsRoutines();
+    void runFrameHooks();
+    void runScheduled(); // scheduled operations, then routines waiting a frame or seconds
+    void runAfterFrameHooks();
+    void runOverlayHooks();
+    void resumeEndOfFrameRoutines();
+    void endFrame(); // frees what was destroyed
+
+    // Scheduling and routines (Component's methods forward here).
+    void schedule(Component* c, const MethodInfo* m, float delay);
+    void cancelScheduled(Component* c, std::string_view method);
+    bool isScheduled(const Component* c, std::string_view method) const;
+    RoutineId startRoutine(Component* owner, Routine r);
+    void stopRoutine(Component* owner, RoutineId id);
+    void stopAllRoutines(Component* owner);
+    size_t pendingScheduled() const { return m_scheduled.size(); }
+    size_t runningRoutines() const;
+
+    // Runs a hook and catches anything it throws (logged with object and component).
+    template <class F> static void guarded(Component* c, const char* hook, F&& f);
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+    void registerComponent(Component* c);
+    void setLive(Component* c, bool live);
+    void applyActivation(std::vector<Component*>& on, std::vector<Component*>& off,
+                         bool stopRoutines = true);
+    void collectSubtree(SceneObject* o, std::vector<SceneObject*>& out) const;
+    void freeObject(SceneObject* o);
+    static void reportException(Component* c, const char* hook);
+
+    struct Scheduled {
+        Ref<Component> target;
+        const MethodInfo* method;
+        double due;
+        uint64_t seq;
+    };
+    struct RoutineEntry {
+        Ref<Component> owner;
+        Routine::Handle handle;
+        RoutineId id;
+        bool running = false; // being resumed right now
+        uint64_t frameStamp = 0; // frame and physics step of the last suspension
+        uint64_t stepStamp = 0;
+    };
+    void resume(RoutineEntry& e);
+    void resumeWaiting(RoutineWait kind);
+    void sweepRoutines();
+
+    std::string m_name;
+    std::string m_path;
+    int m_index;
+    bool m_started = false;
+    bool m_tearingDown = false;
+    std::vector<std::unique_ptr<SceneObject>> m_objects; // owned, creation order
+    std::vector<SceneObject*> m_objectList;
+    std::vector<Component*> m_components; // every component, creation order
+    std::vector<SceneObject*> m_pendingFree;
+    std::vector<Component*> m_pendingFreeComponents;
+    std::vector<Scheduled> m_scheduled;
+    uint64_t m_scheduleSeq = 0;
+    std::vector<RoutineEntry> m_routines;
+    RoutineId m_nextRoutine = 1;
+    bool m_componentsDirty = false;
+};
+
+template <class F> void Scene::guarded(Component* c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        reportException(c, hook);
+    }
+}
+
+// ---- reference traits that need the full object model ----------------------------------
+
+template <class T> T* FieldTraits<Ref<T>>::pick(SceneObject* o) {
+    if constexpr (std::is_same_v<T, SceneObject>) return o;
+    else if constexpr (std::is_same_v<T, Transform>) return &o->transform();
+    else return o->getComponent<T>();
+}
+
+template <class T> json::Value FieldTraits<Ref<T>>::write(const Ref<T>& f) {
+    T* t = f.get();
+    if (!t) return json::Value::makeNull();
+    if constexpr (std::is_same_v<T, SceneObject>) return fieldio::writeObjectRef(t);
+    else return fieldio::writeObjectRef(&t->object());
+}
+
+template <class T>
+void FieldTraits<Ref<T>>::copy(Ref<T>& d, const Ref<T>& s, const CloneContext& c) {
+    T* t = s.get();
+    if (!t) {
+        d = nullptr;
+        return;
+    }
+    SceneObject* src;
+    if constexpr (std::is_same_v<T, SceneObject>) src = t;
+    else src = &t->object();
+    SceneObject* dst = c.remap(src);
+    if (dst == src) {
+        d = t;
+        return;
+    }
+    if constexpr (std::is_same_v<T, SceneObject>) d = dst;
+    else if constexpr (std::is_same_v<T, Transform>) d = &dst->transform();
+    else {
+        // The component at the same position on the copy.
+        const auto& sc = src->components();
+        const auto& dc = dst->components();
+        d = nullptr;
+        for (size_t i = 0; i < sc.size() && i < dc.size(); ++i)
+            if (sc[i].get() == t) d = dynamic_cast<T*>(dc[i].get());
+    }
+}

@@ -1,0 +1,60 @@
+#include "host/scene/Scene.h"
+
+#include "host/core/Log.h"
+
+SceneObject::SceneObject(Scene* scene, std::string name) : m_scene(scene), m_name(std::move(name)) {
+    m_transform = static_cast<Transform*>(
+        attach(std::make_unique<Transform>(), &typeInfoOf<Transform>()));
+}
+
+Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
+    Component* raw = c.get();
+    raw->m_object = this;
+    raw->m_type = type;
+    raw->m_hooks = type->hooks;
+    m_components.push_back(std::move(c));
+    m_scene->registerComponent(raw);
+    if (m_scene->started() && m_activeInTree && !m_destroyRequested) {
+        std::vector<Component*> on{raw}, off;
+        if (!raw->m_enabled) {
+            // Created now, enabled later.
+            raw->m_created = true;
+            Scene::guarded(raw, "onCreate", [&] { raw->onCreate(); });
+            return raw;
+        }
+        m_scene->applyActivation(on, off);
+    }
+    return raw;
+}
+
+Component* SceneObject::addComponent(std::string_view typeName) {
+    const TypeInfo* t = registry::find(typeName);
+    if (!t || !t->create) return nullptr;
+    return attach(std::unique_ptr<Component>(t->create()), t);
+}
+
+void SceneObject::setActive(bool on) {
+    if (m_activeSelf == on) return;
+    m_activeSelf = on;
+    if (!m_scene->started()) return;
+    Transform* p = m_transform->parent();
+    bool parentActive = p ? p->object().m_activeInTree : true;
+    std::vector<Component*> turnOn, turnOff;
+    refreshActiveInTree(parentActive, turnOn, turnOff);
+    m_scene->applyActivation(turnOn, turnOff);
+}
+
+void SceneObject::refreshActiveInTree(bool parentActive, std::vector<Component*>& turnOn,
+                                      std::vector<Component*>& turnOff) {
+    bool now = parentActive && m_activeSelf && !m_template && !m_destroyRequested;
+    if (now == m_activeInTree) return;
+    m_activeInTree = now;
+    for (auto& c : m_components) {
+        if (now && c->m_enabled && !c->m_destroyRequested) turnOn.push_back(c.get());
+        if (!now && c->m_live) turnOff.push_back(c.get());
+    }
+    for (Transform* ch : m_transform->children())
+        ch->object().refreshActiveInTree(now, turnOn, turnOff);
+}
+
+void SceneObject::destroy() { m_scene->destroy(this); }

@@ -1,0 +1,111 @@
+// SceneObject: a named node of a scene with a transform and components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "host/scene/Component.h"
+#include "host/scene/Registry.h"
+#include "host/scene/Transform.h"
+
+class SceneObject final : public HostObject {
+public:
+    const std::string& name() const { return m_name; }
+    void setName(std::string n) { m_name = std::move(n); }
+    const std::string& tag() const { return m_tag; }
+    void setTag(std::string t) { m_tag = std::move(t); }
+    bool compareTag(std::string_view t) const { return m_tag == t; }
+    int layer() const { return m_layer; }
+    void setLayer(int l) { m_layer = l; }
+
+    Transform& transform() { return *m_transform; }
+    const Transform& transform() const { return *m_transform; }
+    Scene& scene() const { return *m_scene; }
+
+    // Activation: its own flag, and whether it and every parent are active.
+    bool isActive() const { return m_activeSelf; }
+    bool isActiveInTree() const { return m_activeInTree; }
+    // Runs enable/disable hooks of the affected components synchronously.
+    void setActive(bool on);
+    // Templates stay out of the live scene: never active in the tree, never drawn.
+    bool isTemplate() const { return m_template; }
+    bool isBeingDestroyed() const { return m_destroyRequested; }
+
+    template <class T> T* getComponent() const {
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* getComponentInParent() const;
+
+    // Adds a component; if the object is active in the tree, its onCreate and (if
+    // enabled) onEnable run before this returns.
+    template <class T> T* addComponent() {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto p = std::make_unique<T>();
+        T* raw = p.get();
+        attach(std::move(p), &typeInfoOf<T>());
+        return raw;
+    }
+    // By registered type name; nullptr if the name is unknown.
+    Component* addComponent(std::string_view typeName);
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+    // Hidden at once, freed at the end of the frame (children with it).
+    void destroy();
+
+private:
+    friend class Scene;
+    friend class Component;
+    friend class Transform;
+    SceneObject(Scene* scene, std::string name);
+    Component* attach(std::unique_ptr<Component> c, const TypeInfo* type);
+    void refreshActiveInTree(bool parentActive, std::vector<Component*>& turnedOn,
+                             std::vector<Component*>& turnedOff);
+
+    Scene* m_scene;
+    std::string m_name;
+    std::string m_tag = "Untagged";
+    int m_layer = 0;
+    bool m_activeSelf = true;
+    bool m_activeInTree = false;
+    bool m_template = false;
+    bool m_destroyRequested = false;
+    Transform* m_transform = nullptr;
+    std::vector<std::unique_ptr<Component>> m_components;
+};
+
+template <class T> T* SceneObject::getComponentInChildren(bool includeInactive) const {
+    if (includeInactive || m_activeInTree)
+        if (T* t = getComponent<T>()) return t;
+    for (Transform* c : m_transform->children())
+        if (T* t = c->object().getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T> T* SceneObject::getComponentInParent() const {
+    for (const Transform* t = m_transform; t; t = t->parent())
+        if (T* c = t->object().getComponent<T>()) return c;
+    return nullptr;
+}
+
+template <class T> T* Component::getComponent() const { return m_object->getComponent<T>(); }
+template <class T> std::vector<T*> Component::getComponents() const {
+    return m_object->getComponents<T>();
+}
+template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
+    return m_object->getComponentInChildren<T>(includeInactive);
+}
+template <class T> T* Component::getComponentInParent() const {
+    return m_object->getComponentInParent<T>();
+}
+template <class T> T* Component::addComponent() { return m_object->addComponent<T>(); }

@@ -1,0 +1,55 @@
+// Engine clocks, read by components. Set by the frame loop; main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct TimeState {
+    float delta = 0;
+    float smoothDelta = 0;
+    float fixedDelta = 0.02f;
+    double now = 0;
+    double unscaledNow = 0;
+    double wallClockUtc = 0;
+    double physicsNow = 0;
+    float physicsAlpha = 0;
+    uint64_t frameCount = 0;
+    bool inPhysicsStep = false;
+    int targetFrameRate = -1;
+    int syncInterval = 1;
+    int maxSteps = 8;
+};
+
+class Time {
+public:
+    // The frame's time step; inside onPhysicsStep, the fixed step.
+    static float delta() { return s.inPhysicsStep ? s.fixedDelta : s.delta; }
+    // Running average of recent frame steps.
+    static float smoothDelta() { return s.smoothDelta; }
+    static float fixedDelta() { return s.fixedDelta; }
+    static void setFixedDelta(float d);
+    // Scene clock in seconds at the start of the current frame; only grows; the same
+    // value for every read in one frame. Counts from program start, across scenes.
+    static double now() { return s.now; }
+    // Time since the program started, not reset by scene changes.
+    static double unscaledNow() { return s.unscaledNow; }
+    // Wall clock, UTC, seconds since the epoch (virtual in headless runs).
+    static double wallClockUtc() { return s.wallClockUtc; }
+    static uint64_t frameCount() { return s.frameCount; }
+    static bool inPhysicsStep() { return s.inPhysicsStep; }
+    // Physics time (advanced per fixed step); interpolation factor between steps.
+    static double physicsNow() { return s.physicsNow; }
+    static float physicsAlpha() { return s.physicsAlpha; }
+
+    static int targetFrameRate() { return s.targetFrameRate; }
+    static void setTargetFrameRate(int fps) { s.targetFrameRate = fps; }
+    static int displaySyncInterval() { return s.syncInterval; }
+    static void setDisplaySyncInterval(int n) { s.syncInterval = n; }
+    static int maxPhysicsStepsPerFrame() { return s.maxSteps; }
+    static void setMaxPhysicsStepsPerFrame(int n) { s.maxSteps = n < 1 ? 1 : n; }
+
+    // The frame loop's access; components do not write here.
+    static TimeState& state() { return s; }
+
+private:
+    static inline TimeState s;
+};
