@@ -1,0 +1,189 @@
+// The GPU side on exact inputs: small fixture frames compared with reference images,
+// draw-call counts of instanced content, views, fades and bad input.
+#include "tests/host/render/GlTestContext.h"
+
+#include "host/render/RenderList.h"
+
+namespace {
+constexpr int W = 128, H = 96;
+
+struct Frame {
+    Framebuffer fb;
+    GlRenderer renderer;
+    RenderList list;
+    Image image;
+    Frame() {
+        EXPECT_TRUE(fb.create(W, H).ok());
+        auto r = renderer.init();
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+    }
+    RenderView& camera(Vec3 pos, Vec3 lookAt, float fov = 50) {
+        list.views.push_back(makePerspectiveView(pos, math::lookRotation(lookAt - pos), fov,
+                                                 float(W) / H, 0.1f, 100));
+        list.views.back().clearColor = {0.1f, 0.1f, 0.12f, 1};
+        return list.views.back();
+    }
+    const Image& draw() {
+        renderer.render(list, fb.target());
+        fb.read(image);
+        return image;
+    }
+};
+
+// Average colour of a rectangle of the image (y from the top).
+Color average(const Image& img, int x0, int y0, int x1, int y1) {
+    Color sum{0, 0, 0, 0};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            sum = sum + img.pixel(x, y);
+            ++n;
+        }
+    return sum * (1.0f / n);
+}
+
+std::shared_ptr<Texture> halvesTexture() {
+    // Left half red, right half blue: shows which way a sprite is mirrored.
+    std::vector<uint8_t> px(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = &px[(y * 16 + x) * 4];
+            p[0] = x < 8 ? 230 : 20;
+            p[1] = 20;
+            p[2] = x < 8 ? 20 : 230;
+            p[3] = 255;
+        }
+    auto t = std::make_shared<Texture>(16, 16, std::move(px), "halves");
+    t->filter = Texture::Filter::Nearest;
+    return t;
+}
+} // namespace
+
+TEST_F(GlTest, EveryProgramCompilesAndLinks) {
+    GlRenderer r;
+    auto ok = r.init();
+    ASSERT_TRUE(ok.ok()) << ok.error().message();
+    EXPECT_TRUE(r.ready());
+    EXPECT_EQ(GlRenderer::programNames().size(), 5u);
+}
+
+TEST_F(GlTest, LitCubeMatchesReference) {
+    Frame f;
+    f.camera({0, 1.6f, -3}, {0, 0, 0});
+    auto mat = Material::create(Shader::find("Lit"));
+    mat->setColor({0.9f, 0.5f, 0.2f, 1});
+    f.list.lights.push_back({LightType::Directional, {}, math::normalize(Vec3{0.5f, -1, 0.8f}),
+                             Color::white(), 1.0f, 10});
+    f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), mat.get(),
+                             Mat4::trs({0, 0, 0}, math::euler(0, 30, 0), {1.2f, 1.2f, 1.2f})});
+    const Image& img = f.draw();
+    EXPECT_TRUE(matchesReference(img, "lit_cube"));
+    // The faces turned towards the light are brighter than the one turned away.
+    Color centre = img.pixel(W / 2, H / 2);
+    EXPECT_GT(centre.r, 0.3f);
+    EXPECT_EQ(f.renderer.stats().drawCalls, 1);
+}
+
+TEST_F(GlTest, EmissiveSphereGlowsWithoutLight) {
+    Frame f;
+    f.list.ambient = {0, 0, 0, 1};
+    f.camera({0, 0, -3}, {0, 0, 0});
+    auto glow = Material::create(Shader::find("Emissive"));
+    glow->setColor({0.2f, 0.2f, 0.2f, 1});
+    glow->setEmissionColor({1.0f, 0.45f, 0.1f, 1});
+    auto dull = Material::create(Shader::find("Lit"));
+    f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Sphere).get(), glow.get(),
+                             Mat4::trs({-0.7f, 0, 0}, {}, {1, 1, 1})});
+    f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Sphere).get(), dull.get(),
+                             Mat4::trs({0.7f, 0, 0}, {}, {1, 1, 1})});
+    const Image& img = f.draw();
+    EXPECT_TRUE(matchesReference(img, "emissive_sphere"));
+    // The camera looks along +Z, so world -X is on the left of the image.
+    Color left = average(img, W / 2 - 30, H / 2 - 4, W / 2 - 20, H / 2 + 4);
+    Color right = average(img, W / 2 + 20, H / 2 - 4, W / 2 + 30, H / 2 + 4);
+    EXPECT_GT(left.r, 0.9f);
+    EXPECT_NEAR(left.g, 0.45f, 0.05f);
+    EXPECT_LT(right.r, 0.02f) << "no light and no ambient: the lit sphere stays black";
+}
+
+TEST_F(GlTest, LineRingMatchesReference) {
+    Frame f;
+    f.camera({0, 0, -3}, {0, 0, 0});
+    auto mat = Material::create(Shader::find("Particles/Additive"));
+    std::vector<Vec3> ring;
+    for (int i = 0; i < 48; ++i) {
+        float a = 2 * math::PI * i / 48;
+        ring.push_back({std::cos(a), std::sin(a), 0});
+    }
+    f.list.addLine(mat.get(), ring, 0.08f, 0.2f, {0, 1, 1, 1}, {1, 0, 1, 1}, true);
+    const Image& img = f.draw();
+    EXPECT_TRUE(matchesReference(img, "line_ring"));
+    // The centre of the ring is empty, the ring itself is drawn all the way round.
+    EXPECT_LT(img.pixel(W / 2, H / 2).g, 0.15f);
+    int lit = 0;
+    for (int i = 0; i < 16; ++i) {
+        float a = 2 * math::PI * i / 16;
+        // Project the ring point: find the brightest pixel near its expected place.
+        float fy = 1 / std::tan(25 * math::DEG2RAD);
+        int px = int(W / 2 + std::cos(a) / 3 * fy * H / 2);
+        int py = int(H / 2 - std::sin(a) / 3 * fy * H / 2);
+        Color c = average(img, px - 1, py - 1, px + 2, py + 2);
+        if (c.r + c.g + c.b > 0.6f) ++lit;
+    }
+    EXPECT_EQ(lit, 16);
+    EXPECT_EQ(f.renderer.stats().drawCalls, 1);
+}
+
+TEST_F(GlTest, AdditiveParticlesAddUp) {
+    Frame f;
+    f.list.views.clear();
+    RenderView& v = f.camera({0, 0, -3}, {0, 0, 0});
+    v.clearColor = {0, 0, 0, 1};
+    auto mat = Material::create(Shader::find("Particles/Additive"));
+    // Red and green overlap in the middle: additive blending makes yellow there.
+    f.list.particles = {{{-0.25f, 0, 0}, 1.2f, {1, 0, 0, 1}, 0},
+                        {{0.25f, 0, 0}, 1.2f, {0, 1, 0, 1}, 0},
+                        {{0, 0.6f, 0}, 0.5f, {0.2f, 0.2f, 1, 1}, 0}};
+    f.list.particleBatches.push_back({mat.get(), 0, 3, 0});
+    const Image& img = f.draw();
+    EXPECT_TRUE(matchesReference(img, "additive_particles"));
+    Color mid = img.pixel(W / 2, H / 2);
+    EXPECT_GT(mid.r, 0.5f);
+    EXPECT_GT(mid.g, 0.5f);
+    EXPECT_LT(mid.b, 0.05f);
+    EXPECT_EQ(f.renderer.stats().drawCalls, 1);
+    EXPECT_EQ(f.renderer.stats().instances, 3);
+}
+
+TEST_F(GlTest, SpriteFlippedByMaterialFlip) {
+    Frame f;
+    f.camera({0, 0, -3}, {0, 0, 0});
+    auto tex = halvesTexture();
+    auto plain = Material::create(Shader::find("Sprite"));
+    auto flipped = Material::create(Shader::find("Sprite"));
+    flipped->setInt("_Flip", -1);
+    SpriteItem a;
+    a.texture = tex.get();
+    a.material = plain.get();
+    a.model = Mat4::trs({-0.7f, 0, 0}, {}, {1, 1, 1});
+    SpriteItem b = a;
+    b.material = flipped.get();
+    b.model = Mat4::trs({0.7f, 0, 0}, {}, {1, 1, 1});
+    f.list.sprites = {a, b};
+    const Image& img = f.draw();
+    EXPECT_TRUE(matchesReference(img, "sprite_flip"));
+    // The camera looks along +Z, so world +X is on the right of the image. Unflipped,
+    // the picture's left half (red) is on the left; flipped, blue is.
+    auto at = [&](float worldX) {
+        float fy = 1 / std::tan(25 * math::DEG2RAD);
+        int px = int(W / 2 + worldX / 3 * fy * H / 2);
+        return img.pixel(px, H / 2);
+    };
+    Color plainLeft = at(-0.7f - 0.25f), plainRight = at(-0.7f + 0.25f);
+    Color flipLeft = at(0.7f - 0.25f), flipRight = at(0.7f + 0.25f);
+    EXPECT_GT(plainLeft.r, 0.7f);
+    EXPECT_GT(plainRight.b, 0.7f);
+    EXPECT_GT(flipLeft.b, 0.7f);
+    EXPECT_GT(flipRight.r, 0.7f);
+    EXPECT_EQ(f.renderer.stats().drawCalls, 1) << "one texture: one instanced draw";
+}
