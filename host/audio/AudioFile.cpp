@@ -1,0 +1,390 @@
+// Decoding through libsndfile, resampling through libsamplerate, writing through
+// libsndfile. These libraries stay behind this file: nothing else in the tree sees them.
+#include "host/audio/AudioFile.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+// Sinc resampling; MEDIUM keeps the passband flat to about 20 kHz with better than
+// 120 dB rejection, and is fast enough for a three-minute song well under a second.
+constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
+constexpr sf_count_t kReadFrames = 16384;
+
+struct SndFileCloser {
+    void operator()(SNDFILE* f) const {
+        if (f) sf_close(f);
+    }
+};
+using SndFilePtr = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+struct MemoryFile {
+    const unsigned char* data;
+    sf_count_t size;
+    sf_count_t pos = 0;
+};
+
+sf_count_t memLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->size;
+    sf_count_t p = base + offset;
+    if (p < 0 || p > m->size) return -1;
+    m->pos = p;
+    return p;
+}
+sf_count_t memRead(void* ptr, sf_count_t count, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    sf_count_t n = std::clamp<sf_count_t>(m->size - m->pos, 0, count);
+    if (n > 0) std::memcpy(ptr, m->data + m->pos, size_t(n));
+    m->pos += n;
+    return n;
+}
+sf_count_t memWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+
+std::string formatName(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV: case SF_FORMAT_WAVEX: case SF_FORMAT_RF64: return "wav";
+    case SF_FORMAT_AIFF: return "aiff";
+    case SF_FORMAT_FLAC: return "flac";
+    case SF_FORMAT_OGG: return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? "opus" : "ogg";
+    case SF_FORMAT_MPEG: return "mp3";
+    default: return "other";
+    }
+}
+
+// Lossless containers state their frame count exactly, so a shortfall means the file was
+// cut. Compressed streams only estimate it from their last page or frame headers.
+bool frameCountIsExact(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_OGG: case SF_FORMAT_MPEG: return false;
+    default: return true;
+    }
+}
+
+std::string openErrorText(int code) {
+    switch (code) {
+    case SF_ERR_UNRECOGNISED_FORMAT: return "unsupported or unrecognised audio format";
+    case SF_ERR_MALFORMED_FILE: return "malformed or truncated audio header";
+    case SF_ERR_UNSUPPORTED_ENCODING: return "unsupported audio encoding";
+    default: return std::string("cannot decode: ") + sf_error_number(code);
+    }
+}
+
+// Checks the path before handing it to the decoder, so "missing", "a folder" and
+// "empty" get their own words instead of the decoder's generic failure.
+Result<void> checkReadable(const std::string& path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st))
+        return makeError(path, "cannot read audio file: no such file");
+    if (std::filesystem::is_directory(st)) return makeError(path, "cannot read audio file: it is a folder");
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return makeError(path, "cannot read audio file: " + ec.message());
+    if (size == 0) return makeError(path, "zero-length audio file");
+    return {};
+}
+
+class Source {
+public:
+    static Result<Source> openPath(const std::string& path) {
+        if (auto r = checkReadable(path); !r) return r.error();
+        Source s;
+        s.m_name = path;
+        s.m_file.reset(sf_open(path.c_str(), SFM_READ, &s.m_info));
+        if (!s.m_file) {
+            int code = sf_error(nullptr);
+            if (code == SF_ERR_SYSTEM) return makeError(path, std::string("cannot read audio file: ") + sf_strerror(nullptr));
+            return makeError(path, openErrorText(code));
+        }
+        return s.checkInfo();
+    }
+    static Result<Source> openMemory(const void* data, size_t size, const std::string& name) {
+        if (size == 0) return makeError(name, "zero-length audio file");
+        Source s;
+        s.m_name = name;
+        s.m_mem = std::make_unique<MemoryFile>(MemoryFile{static_cast<const unsigned char*>(data), sf_count_t(size)});
+        static SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
+        s.m_file.reset(sf_open_virtual(&io, SFM_READ, &s.m_info, s.m_mem.get()));
+        if (!s.m_file) return makeError(name, openErrorText(sf_error(nullptr)));
+        return s.checkInfo();
+    }
+
+    const SF_INFO& info() const { return m_info; }
+    const std::string& name() const { return m_name; }
+    SNDFILE* file() const { return m_file.get(); }
+
+private:
+    Result<Source> checkInfo() {
+        if (m_info.channels <= 0 || m_info.channels > 64)
+            return makeError(m_name, "unsupported channel count " + std::to_string(m_info.channels));
+        if (m_info.samplerate < 1000 || m_info.samplerate > 768000)
+            return makeError(m_name, "unsupported sample rate " + std::to_string(m_info.samplerate));
+        if (m_info.frames <= 0) return makeError(m_name, "no audio frames in the file");
+        // Decoders hand out floats in [-1, 1] whatever the stored sample type.
+        sf_command(m_file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+        return std::move(*this);
+    }
+
+    std::string m_name;
+    SF_INFO m_info{};
+    std::unique_ptr<MemoryFile> m_mem;
+    SndFilePtr m_file;
+};
+
+struct SrcDeleter {
+    void operator()(SRC_STATE* s) const {
+        if (s) src_delete(s);
+    }
+};
+
+// Feeds input blocks through libsamplerate and trims or pads the end so the output has
+// exactly round(inFrames * ratio) frames. libsamplerate compensates its own filter
+// delay, so output frame k lines up with input time k / ratio.
+class StreamResampler {
+public:
+    StreamResampler(int channels, int fromRate, int toRate) : m_channels(channels) {
+        m_ratio = double(toRate) / double(fromRate);
+        if (toRate != fromRate) {
+            int err = 0;
+            m_state.reset(src_new(kResamplerQuality, channels, &err));
+            m_error = err;
+        }
+    }
+    bool failed() const { return m_error != 0; }
+    const char* errorText() const { return src_strerror(m_error); }
+
+    // Appends the converted frames of `in` (interleaved) to `out`.
+    bool process(const float* in, long frames, bool last, std::vector<float>& out) {
+        m_inFrames += frames;
+        if (!m_state) {
+            out.insert(out.end(), in, in + frames * m_channels);
+            m_outFrames += frames;
+            return true;
+        }
+        SRC_DATA d{};
+        d.src_ratio = m_ratio;
+        d.end_of_input = last ? 1 : 0;
+        long remaining = frames;
+        const float* p = in;
+        for (;;) {
+            long cap = long(double(remaining) * m_ratio) + 1024;
+            size_t base = out.size();
+            out.resize(base + size_t(cap) * m_channels);
+            d.data_in = p;
+            d.input_frames = remaining;
+            d.data_out = out.data() + base;
+            d.output_frames = cap;
+            int err = src_process(m_state.get(), &d);
+            if (err) {
+                m_error = err;
+                out.resize(base);
+                return false;
+            }
+            out.resize(base + size_t(d.output_frames_gen) * m_channels);
+            m_outFrames += d.output_frames_gen;
+            p += d.input_frames_used * m_channels;
+            remaining -= d.input_frames_used;
+            if (remaining == 0 && (!last || d.output_frames_gen == 0)) break;
+            if (!last && d.input_frames_used == 0 && d.output_frames_gen == 0) break;
+        }
+        if (last) {
+            int64_t want = int64_t(std::llround(double(m_inFrames) * m_ratio));
+            if (m_outFrames > want) {
+                int64_t cut = std::min<int64_t>(m_outFrames - want, int64_t(out.size() / m_channels));
+                out.resize(out.size() - size_t(cut) * m_channels);
+                m_outFrames -= cut;
+            }
+            if (m_outFrames < want) {
+                out.resize(out.size() + size_t(want - m_outFrames) * m_channels, 0.0f);
+                m_outFrames = want;
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_channels;
+    double m_ratio = 1;
+    int m_error = 0;
+    int64_t m_inFrames = 0;
+    int64_t m_outFrames = 0;
+    std::unique_ptr<SRC_STATE, SrcDeleter> m_state;
+};
+
+Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, size_t chunkFrames) {
+    const SF_INFO& info = src.info();
+    const int ch = info.channels;
+    if (targetRate <= 0) targetRate = info.samplerate;
+    if (targetRate < 1000 || targetRate > 768000)
+        return makeError(src.name(), "unsupported target sample rate " + std::to_string(targetRate));
+    chunkFrames = std::max<size_t>(chunkFrames, 1);
+
+    StreamResampler rs(ch, info.samplerate, targetRate);
+    if (rs.failed()) return makeError(src.name(), std::string("resampler: ") + rs.errorText());
+
+    std::vector<float> in(size_t(kReadFrames) * ch);
+    PcmBuffer chunk;
+    chunk.channels = ch;
+    chunk.sampleRate = targetRate;
+    int64_t readTotal = 0;
+    bool stopped = false;
+    auto emit = [&](bool flush) {
+        const size_t per = chunkFrames * ch;
+        while (!stopped && (chunk.samples.size() >= per || (flush && !chunk.samples.empty()))) {
+            if (chunk.samples.size() <= per) {
+                stopped = !onChunk(chunk);
+                chunk.samples.clear();
+            } else {
+                PcmBuffer part;
+                part.channels = ch;
+                part.sampleRate = targetRate;
+                part.samples.assign(chunk.samples.begin(), chunk.samples.begin() + per);
+                chunk.samples.erase(chunk.samples.begin(), chunk.samples.begin() + per);
+                stopped = !onChunk(part);
+            }
+        }
+    };
+
+    for (;;) {
+        sf_count_t got = sf_readf_float(src.file(), in.data(), kReadFrames);
+        if (got < 0) got = 0;
+        readTotal += got;
+        bool end = got == 0;
+        if (end) {
+            int err = sf_error(src.file());
+            if (err != SF_ERR_NO_ERROR)
+                return makeError(src.name(), std::string("truncated or corrupt audio data: ") + sf_error_number(err));
+            if (readTotal < info.frames && frameCountIsExact(info.format))
+                return makeError(src.name(), "truncated audio file: the header promises " +
+                                                 std::to_string(info.frames) + " frames, the data holds " +
+                                                 std::to_string(readTotal));
+            if (readTotal == 0) return makeError(src.name(), "no audio frames in the file");
+        }
+        if (!rs.process(in.data(), long(got), end, chunk.samples))
+            return makeError(src.name(), std::string("resampler: ") + rs.errorText());
+        emit(end);
+        if (end || stopped) break;
+    }
+    return {};
+}
+
+Result<PcmBuffer> decodeWhole(Source& src, int targetRate) {
+    PcmBuffer out;
+    out.channels = src.info().channels;
+    out.sampleRate = targetRate > 0 ? targetRate : src.info().samplerate;
+    double ratio = double(out.sampleRate) / src.info().samplerate;
+    out.samples.reserve(size_t(double(src.info().frames) * ratio + 16) * size_t(out.channels));
+    auto r = decodeFrom(src, targetRate, [&](const PcmBuffer& c) {
+        out.samples.insert(out.samples.end(), c.samples.begin(), c.samples.end());
+        return true;
+    }, size_t(1) << 20);
+    if (!r) return r.error();
+    return out;
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+Result<AudioFileInfo> probeAudioFile(const std::string& path) {
+    auto src = Source::openPath(path);
+    if (!src) return src.error();
+    AudioFileInfo info;
+    info.channels = src->info().channels;
+    info.sampleRate = src->info().samplerate;
+    info.frames = src->info().frames;
+    info.format = formatName(src->info().format);
+    return info;
+}
+
+Result<PcmBuffer> decodeAudioFile(const std::string& path, int targetRate) {
+    auto src = Source::openPath(path);
+    if (!src) return src.error();
+    return decodeWhole(*src, targetRate);
+}
+
+Result<PcmBuffer> decodeAudioMemory(const void* data, size_t size, const std::string& name, int targetRate) {
+    auto src = Source::openMemory(data, size, name);
+    if (!src) return src.error();
+    return decodeWhole(*src, targetRate);
+}
+
+Result<void> decodeAudioFileStreaming(const std::string& path, int targetRate, const PcmChunkFn& onChunk,
+                                      size_t chunkFrames) {
+    auto src = Source::openPath(path);
+    if (!src) return src.error();
+    return decodeFrom(*src, targetRate, onChunk, chunkFrames);
+}
+
+Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate) {
+    if (in.channels <= 0 || in.sampleRate <= 0) return makeError("resample", "input has no channels or no sample rate");
+    if (targetRate < 1000 || targetRate > 768000)
+        return makeError("resample", "unsupported target sample rate " + std::to_string(targetRate));
+    PcmBuffer out;
+    out.channels = in.channels;
+    out.sampleRate = targetRate;
+    if (in.empty()) return out;
+    StreamResampler rs(in.channels, in.sampleRate, targetRate);
+    if (rs.failed()) return makeError("resample", rs.errorText());
+    out.samples.reserve(size_t(double(in.frames()) * targetRate / in.sampleRate + 16) * size_t(in.channels));
+    if (!rs.process(in.samples.data(), long(in.frames()), true, out.samples))
+        return makeError("resample", rs.errorText());
+    return out;
+}
+
+Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm) {
+    std::string ext = lowerExtension(path);
+    SF_INFO info{};
+    if (ext == ".wav") info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    else if (ext == ".flac") info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    else return makeError(path, "cannot write audio: unknown extension '" + ext + "' (use .wav or .flac)");
+    if (pcm.channels <= 0 || pcm.channels > 8) return makeError(path, "cannot write audio: unsupported channel count " + std::to_string(pcm.channels));
+    if (pcm.sampleRate <= 0) return makeError(path, "cannot write audio: no sample rate");
+    if (pcm.samples.size() % size_t(pcm.channels) != 0)
+        return makeError(path, "cannot write audio: sample count is not a multiple of the channel count");
+    info.channels = pcm.channels;
+    info.samplerate = pcm.sampleRate;
+    if (!sf_format_check(&info)) return makeError(path, "cannot write audio: format not supported for these settings");
+
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = path + ".part" + std::to_string(counter.fetch_add(1));
+    {
+        SndFilePtr f(sf_open(tmp.c_str(), SFM_WRITE, &info));
+        if (!f) return makeError(path, std::string("cannot write audio: ") + sf_strerror(nullptr));
+        // Out-of-range floats are clipped rather than wrapped when stored as integers.
+        sf_command(f.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_count_t frames = sf_count_t(pcm.frames());
+        sf_count_t wrote = sf_writef_float(f.get(), pcm.samples.data(), frames);
+        if (wrote != frames) {
+            std::string why = sf_strerror(f.get());
+            f.reset();
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            return makeError(path, "cannot write audio: " + why);
+        }
+        sf_write_sync(f.get());
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return makeError(path, "cannot write audio: " + ec.message());
+    }
+    return {};
+}

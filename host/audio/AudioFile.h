@@ -1,0 +1,63 @@
+// Audio files in and out: decode (WAV, FLAC, Ogg/Vorbis, Opus, MP3) to interleaved
+// float PCM at the engine's output rate, a high-quality resampler, and a WAV/FLAC
+// writer. The player's clips and the offline tools use these same functions, so a song
+// decodes to the same samples live and recorded.
+//
+// All functions are safe to call from worker threads (scene loads decode off the main
+// thread; the analyzer decodes several songs at once).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/core/Result.h"
+
+struct PcmBuffer {
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<float> samples; // interleaved, channels * frames() values
+    size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    bool empty() const { return samples.empty(); }
+};
+
+// What a file holds, read from its header without decoding it.
+struct AudioFileInfo {
+    int channels = 0;
+    int sampleRate = 0;
+    int64_t frames = 0;
+    std::string format; // "wav", "flac", "ogg", "mp3", ...
+};
+
+// Reads the header. Errors name the file and the reason (unreadable, zero-length,
+// unsupported format, no audio frames).
+Result<AudioFileInfo> probeAudioFile(const std::string& path);
+
+// Decodes the whole file and resamples it to `targetRate` (0 keeps the file's rate).
+// Channels are kept as they are. Errors name the file and the reason: unreadable,
+// zero-length, unsupported, truncated (the header promised more frames than the file
+// holds, or the data stops with a read error).
+Result<PcmBuffer> decodeAudioFile(const std::string& path, int targetRate = 48000);
+
+// Decodes `data` (a whole file held in memory); `name` is used in error texts.
+Result<PcmBuffer> decodeAudioMemory(const void* data, size_t size, const std::string& name,
+                                    int targetRate = 48000);
+
+// Streams the file through `onChunk` in pieces of about `chunkFrames` frames at
+// `targetRate`, so a long song never has to be held whole. Each chunk is interleaved
+// with the file's channel count. Returning false from `onChunk` stops early (not an
+// error). The concatenated chunks equal decodeAudioFile's samples.
+using PcmChunkFn = std::function<bool(const PcmBuffer& chunk)>;
+Result<void> decodeAudioFileStreaming(const std::string& path, int targetRate,
+                                      const PcmChunkFn& onChunk, size_t chunkFrames = 65536);
+
+// Sample-rate conversion with a band-limited sinc resampler; keeps the channel count.
+// The output has round(frames * targetRate / sampleRate) frames and no added delay.
+Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate);
+
+// Writes 32-bit float WAV (".wav") or 24-bit FLAC (".flac"), chosen by extension. The
+// data goes to a temporary file beside `path` that is renamed over it at the end, so an
+// existing file is never left half-written.
+Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm);
