@@ -186,6 +186,17 @@ void copyFields(void* dst, const void* src, const std::vector<FieldInfo>& fields
     for (auto& f : fields) f.ops->copy(f.address(dst), f.address(const_cast<void*>(src)), ctx);
 }
 
+void collectAssets(const std::vector<FieldInfo>& fields, const json::Value& v,
+                   std::vector<AssetRequest>& out) {
+    if (!v.isObject()) return;
+    for (auto& [key, val] : v.members)
+        for (auto& f : fields)
+            if (f.matches(key)) {
+                f.ops->assets(val, out);
+                break;
+            }
+}
+
 void resolveRef(const json::Value& v, ReadContext& ctx, std::function<void(SceneObject*)> set) {
     if (!v.isString()) {
         ctx.error(v, "expected an object path string" + found(v));
@@ -195,7 +206,13 @@ void resolveRef(const json::Value& v, ReadContext& ctx, std::function<void(Scene
 }
 
 json::Value writeObjectRef(const SceneObject* o) {
-    return json::Value::makeString(o->transform().path());
+    // Paths into templates carry the "$templates/" prefix the scene loader resolves, so
+    // a written reference to a template reads back as the template, not a live namesake.
+    const Transform* root = &o->transform();
+    while (root->parent()) root = root->parent();
+    std::string path = o->transform().path();
+    if (root->object().isTemplate()) path = "$templates/" + path;
+    return json::Value::makeString(std::move(path));
 }
 
 std::string assetPathOf(const void* asset) { return Assets::pathOf(asset); }

@@ -64,11 +64,20 @@ public:
     virtual SceneObject* remap(SceneObject* original) const = 0;
 };
 
+// An asset a scene value names, found from the JSON alone (nothing is built), so that
+// background scene loads can load assets on their worker thread ahead of the build.
+struct AssetRequest {
+    std::type_index type;
+    std::string path;
+};
+
 struct FieldOps {
     const char* typeName;
     void (*read)(void* field, const json::Value& v, ReadContext& ctx);
     json::Value (*write)(const void* field);
     void (*copy)(void* dst, const void* src, const CloneContext& ctx);
+    // Adds the assets a value of this field names (none for most kinds).
+    void (*assets)(const json::Value& v, std::vector<AssetRequest>& out);
 };
 
 // FieldTraits<F> teaches the registry one C++ field type: read, write, copy.
@@ -345,6 +354,8 @@ void readFields(void* owner, const std::vector<FieldInfo>& fields, const json::V
 json::Value writeFields(const void* owner, const std::vector<FieldInfo>& fields);
 void copyFields(void* dst, const void* src, const std::vector<FieldInfo>& fields,
                 const CloneContext& ctx);
+void collectAssets(const std::vector<FieldInfo>& fields, const json::Value& v,
+                   std::vector<AssetRequest>& out);
 void resolveRef(const json::Value& v, ReadContext& ctx, std::function<void(SceneObject*)> set);
 json::Value writeObjectRef(const SceneObject* o);
 std::string assetPathOf(const void* asset);
@@ -427,6 +438,9 @@ template <class S> struct FieldTraits<S, std::enable_if_t<DescribedRecord<S>>> {
     static void copy(S& d, const S& s, const CloneContext& c) {
         fieldio::copyFields(&d, &s, recordFields<S>(), c);
     }
+    static void assets(const json::Value& v, std::vector<AssetRequest>& out) {
+        fieldio::collectAssets(recordFields<S>(), v, out);
+    }
     static constexpr const char* name = "record";
 };
 template <class T> struct FieldTraits<std::vector<T>> {
@@ -448,6 +462,10 @@ template <class T> struct FieldTraits<std::vector<T>> {
     static void copy(std::vector<T>& d, const std::vector<T>& s, const CloneContext& c) {
         d.resize(s.size());
         for (size_t i = 0; i < s.size(); ++i) fieldOps<T>().copy(&d[i], &s[i], c);
+    }
+    static void assets(const json::Value& v, std::vector<AssetRequest>& out) {
+        if (v.isArray())
+            for (auto& e : v.items) fieldOps<T>().assets(e, out);
     }
     static constexpr const char* name = "list";
 };
@@ -487,6 +505,9 @@ template <class T> struct FieldTraits<std::shared_ptr<T>> {
         if (!fieldio::readString(v, c, path)) return;
         f = std::static_pointer_cast<T>(c.loadAsset(typeid(T), path, v));
     }
+    static void assets(const json::Value& v, std::vector<AssetRequest>& out) {
+        if (v.isString()) out.push_back({typeid(T), v.string});
+    }
     static json::Value write(const std::shared_ptr<T>& f) {
         if (!f) return json::Value::makeNull();
         return json::Value::makeString(fieldio::assetPathOf(f.get()));
@@ -505,6 +526,9 @@ template <class F> const FieldOps& fieldOps() {
                 Tr::copy(*static_cast<F*>(d), *static_cast<const F*>(s), c);
             else
                 *static_cast<F*>(d) = *static_cast<const F*>(s);
+        },
+        [](const json::Value& v, std::vector<AssetRequest>& out) {
+            if constexpr (requires { Tr::assets(v, out); }) Tr::assets(v, out);
         }};
     return ops;
 }
