@@ -13,10 +13,14 @@ endfunction()
 
 # Links libraries whose objects register components or backends from static
 # initialisers: the whole archive is kept, so nothing is silently dropped.
+# (The archive is passed whole through a link option, and linked normally as well, so a
+# library may also appear among a target's ordinary or transitive libraries.)
 function(bs_link_components target)
   foreach(lib ${ARGN})
     if(TARGET ${lib})
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      target_link_libraries(${target} PRIVATE ${lib})
+      target_link_options(${target} PRIVATE
+        "SHELL:-Wl,--whole-archive $<TARGET_FILE:${lib}> -Wl,--no-whole-archive")
     endif()
   endforeach()
 endfunction()
