@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -78,8 +79,30 @@ std::string openErrorText(int code) {
     case SF_ERR_UNRECOGNISED_FORMAT: return "unsupported or unrecognised audio format";
     case SF_ERR_MALFORMED_FILE: return "malformed or truncated audio header";
     case SF_ERR_UNSUPPORTED_ENCODING: return "unsupported audio encoding";
-    default: return std::string("cannot decode: ") + sf_error_number(code);
+    default: return std::string("unsupported or unreadable audio file (") + sf_error_number(code) + ")";
     }
+}
+
+// Leading bytes of the containers the decoder reads. Anything else is refused before the
+// decoder sees it: handed unknown bytes, libsndfile falls back to hunting for MPEG frames,
+// and that decoder prints its own complaints to stderr.
+bool looksLikeAudio(const unsigned char* h, size_t n) {
+    auto is = [&](const char* tag) { return n >= 4 && std::memcmp(h, tag, 4) == 0; };
+    if (is("RIFF") || is("RIFX") || is("RF64") || is("FORM") || is("fLaC") || is("OggS") || is("caff") ||
+        is(".snd") || is("riff") || is("NIST"))
+        return true;
+    if (n >= 3 && std::memcmp(h, "ID3", 3) == 0) return true;
+    if (n >= 2 && h[0] == 0xFF && (h[1] & 0xE0) == 0xE0) return true; // MPEG audio frame sync
+    return false;
+}
+
+bool fileLooksLikeAudio(const std::string& path) {
+    unsigned char h[4] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true; // let the decoder report why it cannot read it
+    size_t n = std::fread(h, 1, 4, f);
+    std::fclose(f);
+    return looksLikeAudio(h, n);
 }
 
 // Checks the path before handing it to the decoder, so "missing", "a folder" and
@@ -96,10 +119,65 @@ Result<void> checkReadable(const std::string& path) {
     return {};
 }
 
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// libsndfile quietly shortens a RIFF/WAVE file whose data chunk runs past the end of the
+// file (a cut download, a copy that stopped), so the cut is found here by walking the
+// chunk headers: true when the data chunk declares more bytes than the file holds.
+// `readAt(offset, buf, n)` returns the bytes read.
+template <class ReadAt> bool riffDataChunkIsCut(ReadAt readAt, uint64_t fileSize) {
+    unsigned char h[12];
+    if (readAt(0, h, 12) != 12) return false;
+    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) return false;
+    uint64_t pos = 12;
+    for (int guard = 0; guard < 4096 && pos + 8 <= fileSize; ++guard) {
+        unsigned char c[8];
+        if (readAt(pos, c, 8) != 8) return false;
+        uint32_t size = le32(c + 4);
+        if (std::memcmp(c, "data", 4) == 0) {
+            // 0 and 0xFFFFFFFF mark streamed files whose writer never came back to fill
+            // in the size: those cannot be judged.
+            if (size == 0 || size == 0xFFFFFFFFu) return false;
+            return pos + 8 + uint64_t(size) > fileSize;
+        }
+        pos += 8 + uint64_t(size) + (size & 1u);
+    }
+    return false;
+}
+
+bool riffFileIsCut(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    bool cut = size > 0 && riffDataChunkIsCut(
+                               [&](uint64_t off, unsigned char* buf, size_t n) -> size_t {
+                                   if (std::fseek(f, long(off), SEEK_SET) != 0) return 0;
+                                   return std::fread(buf, 1, n, f);
+                               },
+                               uint64_t(size));
+    std::fclose(f);
+    return cut;
+}
+
+bool riffMemoryIsCut(const unsigned char* data, size_t size) {
+    return riffDataChunkIsCut(
+        [&](uint64_t off, unsigned char* buf, size_t n) -> size_t {
+            if (off >= size) return 0;
+            size_t k = std::min<size_t>(n, size - size_t(off));
+            std::memcpy(buf, data + off, k);
+            return k;
+        },
+        uint64_t(size));
+}
+
+constexpr const char* kCutWavText = "truncated audio file: the data chunk runs past the end of the file";
+
 class Source {
 public:
     static Result<Source> openPath(const std::string& path) {
         if (auto r = checkReadable(path); !r) return r.error();
+        if (!fileLooksLikeAudio(path)) return makeError(path, openErrorText(SF_ERR_UNRECOGNISED_FORMAT));
         Source s;
         s.m_name = path;
         s.m_file.reset(sf_open(path.c_str(), SFM_READ, &s.m_info));
@@ -108,16 +186,23 @@ public:
             if (code == SF_ERR_SYSTEM) return makeError(path, std::string("cannot read audio file: ") + sf_strerror(nullptr));
             return makeError(path, openErrorText(code));
         }
+        if ((s.m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && riffFileIsCut(path))
+            return makeError(path, kCutWavText);
         return s.checkInfo();
     }
     static Result<Source> openMemory(const void* data, size_t size, const std::string& name) {
         if (size == 0) return makeError(name, "zero-length audio file");
+        if (!looksLikeAudio(static_cast<const unsigned char*>(data), size))
+            return makeError(name, openErrorText(SF_ERR_UNRECOGNISED_FORMAT));
         Source s;
         s.m_name = name;
         s.m_mem = std::make_unique<MemoryFile>(MemoryFile{static_cast<const unsigned char*>(data), sf_count_t(size)});
         static SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
         s.m_file.reset(sf_open_virtual(&io, SFM_READ, &s.m_info, s.m_mem.get()));
         if (!s.m_file) return makeError(name, openErrorText(sf_error(nullptr)));
+        if ((s.m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+            riffMemoryIsCut(static_cast<const unsigned char*>(data), size))
+            return makeError(name, kCutWavText);
         return s.checkInfo();
     }
 

@@ -1,0 +1,192 @@
+// Decode, resample and write: round trips, resampling accuracy, and the bad-file cases
+// that must produce one clear error naming the file.
+#include "host/audio/AudioFile.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "TestSignals.h"
+
+using testsig::ScratchDir;
+
+namespace {
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+double maxAbsDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to) {
+    double m = 0;
+    for (size_t i = from; i < to && i < a.size() && i < b.size(); ++i) m = std::max(m, std::abs(double(a[i]) - b[i]));
+    return m;
+}
+
+} // namespace
+
+TEST(AudioFile, WavRoundTripIsExactAndFlacWithin24BitSteps) {
+    ScratchDir dir;
+    PcmBuffer in = testsig::ramp(4801, 2, 1.0f / 8192.0f);
+    for (auto& v : in.samples) v = std::fmod(v, 0.9f);
+    struct Case { const char* file; double tolerance; const char* format; };
+    for (const Case& c : {Case{"a.wav", 0.0, "wav"}, Case{"a.flac", 1.0 / 8388608.0 + 1e-9, "flac"}}) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir.file(c.file);
+        ASSERT_TRUE(writeAudioFile(path, in).ok());
+        auto info = probeAudioFile(path);
+        ASSERT_TRUE(info.ok()) << info.error().message();
+        EXPECT_EQ(info->channels, 2);
+        EXPECT_EQ(info->sampleRate, 48000);
+        EXPECT_EQ(info->frames, 4801);
+        EXPECT_EQ(info->format, c.format);
+        auto out = decodeAudioFile(path, 48000);
+        ASSERT_TRUE(out.ok()) << out.error().message();
+        ASSERT_EQ(out->channels, 2);
+        ASSERT_EQ(out->frames(), 4801u);
+        EXPECT_LE(maxAbsDiff(in.samples, out->samples, 0, in.samples.size()), c.tolerance);
+    }
+}
+
+TEST(AudioFile, WriteReplacesAtomicallyAndRejectsUnknownExtension) {
+    ScratchDir dir;
+    std::string path = dir.file("keep.wav");
+    ASSERT_TRUE(writeAudioFile(path, testsig::sine(440, 0.1)).ok());
+    auto r = writeAudioFile(dir.file("x.mp4"), testsig::sine(440, 0.1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find("x.mp4"), std::string::npos);
+    EXPECT_NE(r.error().message().find(".wav or .flac"), std::string::npos);
+    // A bad buffer leaves the existing file as it was and no temporary behind.
+    PcmBuffer bad;
+    bad.channels = 2;
+    bad.sampleRate = 48000;
+    bad.samples = {0.1f, 0.2f, 0.3f};
+    EXPECT_FALSE(writeAudioFile(path, bad).ok());
+    auto back = decodeAudioFile(path);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->frames(), 4800u);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+// A sine resampled to 48 kHz must still be that sine: same frequency, amplitude, and no
+// delay (compared against the ideal sine computed at the new rate).
+TEST(AudioFile, ResampleKeepsASineExactToWithinMinus80dB) {
+    struct Case { int fromRate; double hz; };
+    for (const Case& c : {Case{44100, 1000.0}, Case{22050, 3000.0}, Case{96000, 440.0}, Case{32000, 7500.0}}) {
+        SCOPED_TRACE(c.fromRate);
+        PcmBuffer in = testsig::sine(c.hz, 0.5, c.fromRate, 2, 0.5f);
+        auto out = resample(in, 48000);
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(out->sampleRate, 48000);
+        EXPECT_EQ(out->channels, 2);
+        EXPECT_EQ(out->frames(), size_t(std::llround(in.frames() * 48000.0 / c.fromRate)));
+        PcmBuffer ideal = testsig::sine(c.hz, 0.5, 48000, 2, 0.5f);
+        // Ignore the filter's edges, where the signal starts from and ends in silence.
+        size_t edge = 2 * 2000;
+        double err = maxAbsDiff(out->samples, ideal.samples, edge, out->samples.size() - edge);
+        EXPECT_LT(err, 0.5 * 1e-4) << "max error " << err;
+    }
+}
+
+TEST(AudioFile, DecodeResamplesToTheTargetRateAndStreamingMatchesWhole) {
+    ScratchDir dir;
+    std::string path = dir.file("s.flac");
+    ASSERT_TRUE(writeAudioFile(path, testsig::sine(997, 1.3, 44100, 2, 0.7f)).ok());
+    auto whole = decodeAudioFile(path, 48000);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(whole->sampleRate, 48000);
+    EXPECT_EQ(whole->frames(), size_t(std::llround(std::llround(1.3 * 44100) * 48000.0 / 44100)));
+
+    std::vector<float> streamed;
+    size_t chunks = 0;
+    auto r = decodeAudioFileStreaming(path, 48000, [&](const PcmBuffer& c) {
+        EXPECT_EQ(c.channels, 2);
+        EXPECT_LE(c.frames(), 5000u);
+        streamed.insert(streamed.end(), c.samples.begin(), c.samples.end());
+        ++chunks;
+        return true;
+    }, 5000);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_GT(chunks, 10u);
+    EXPECT_EQ(streamed, whole->samples);
+
+    size_t early = 0;
+    ASSERT_TRUE(decodeAudioFileStreaming(path, 48000, [&](const PcmBuffer&) { return ++early < 2; }, 5000).ok());
+    EXPECT_EQ(early, 2u);
+
+    auto native = decodeAudioFile(path, 0);
+    ASSERT_TRUE(native.ok());
+    EXPECT_EQ(native->sampleRate, 44100);
+}
+
+// Every kind of bad file gives an error that names the file and says what is wrong.
+TEST(AudioFile, BadFilesNameTheFileAndTheReason) {
+    ScratchDir dir;
+    std::string good = dir.file("good.wav");
+    ASSERT_TRUE(writeAudioFile(good, testsig::sine(440, 0.5)).ok());
+    std::string goodFlac = dir.file("good.flac");
+    ASSERT_TRUE(writeAudioFile(goodFlac, testsig::sine(440, 2.0)).ok());
+
+    std::string empty = dir.file("empty.wav");
+    writeBytes(empty, "");
+    std::string garbage = dir.file("garbage.mp3");
+    writeBytes(garbage, std::string(3000, '\x5a'));
+    std::string text = dir.file("notes.ogg");
+    writeBytes(text, "this is not audio at all\n");
+    std::string cutWav = dir.file("cut.wav");
+    std::filesystem::copy_file(good, cutWav);
+    std::filesystem::resize_file(cutWav, std::filesystem::file_size(good) / 2);
+    std::string cutFlac = dir.file("cut.flac");
+    std::filesystem::copy_file(goodFlac, cutFlac);
+    std::filesystem::resize_file(cutFlac, std::filesystem::file_size(goodFlac) / 2);
+    std::string headerOnly = dir.file("header.wav");
+    std::filesystem::copy_file(good, headerOnly);
+    std::filesystem::resize_file(headerOnly, 20);
+
+    struct Case { std::string path; const char* reason; };
+    const Case cases[] = {
+        {dir.file("missing.wav"), "no such file"},
+        {dir.file(""), "folder"},
+        {empty, "zero-length"},
+        {garbage, "unsupported"},
+        {text, "unsupported"},
+        {cutWav, "truncated"},
+        {cutFlac, "truncated"},
+        {headerOnly, "header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = decodeAudioFile(c.path);
+        ASSERT_FALSE(r.ok());
+        std::string msg = r.error().message();
+        EXPECT_EQ(r.error().where, c.path);
+        EXPECT_NE(msg.find(c.reason), std::string::npos) << msg;
+        EXPECT_FALSE(probeAudioFile(c.path).ok() && decodeAudioFileStreaming(c.path, 48000, [](const PcmBuffer&) { return true; }).ok());
+    }
+}
+
+TEST(AudioFile, MemoryDecodeMatchesFileDecodeAndRejectsCutData) {
+    ScratchDir dir;
+    std::string path = dir.file("m.wav");
+    ASSERT_TRUE(writeAudioFile(path, testsig::sine(300, 0.25, 44100, 1)).ok());
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto a = decodeAudioMemory(bytes.data(), bytes.size(), "m.wav");
+    auto b = decodeAudioFile(path);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a->samples, b->samples);
+    auto cut = decodeAudioMemory(bytes.data(), bytes.size() - 100, "m.wav");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().message().find("truncated"), std::string::npos);
+    EXPECT_FALSE(decodeAudioMemory(bytes.data(), 0, "m.wav").ok());
+}
