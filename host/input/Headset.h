@@ -32,6 +32,10 @@ constexpr uint32_t Gamepad = 0x00000010;
 constexpr uint32_t Active = 0x80000000;   // whichever controller is active
 } // namespace HeadsetController
 
+// The device name a backend lists in Headset::supportedDevices() when a headset runtime
+// (or its desktop/scripted stand-in) is there.
+inline constexpr const char* kHeadsetDeviceName = "Headset";
+
 struct HeadsetState {
     bool present = false;              // a runtime (or its emulation) is there
     uint32_t activeController = HeadsetController::None;

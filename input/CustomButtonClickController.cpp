@@ -1,0 +1,3 @@
+#include "input/CustomButtonClickController.h"
+
+BS_COMPONENT(CustomButtonClickController)

@@ -1,0 +1,3 @@
+#include "input/CustomButtonVoidController.h"
+
+BS_COMPONENT(CustomButtonVoidController)

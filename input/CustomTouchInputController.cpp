@@ -1,0 +1,3 @@
+#include "input/CustomTouchInputController.h"
+
+BS_COMPONENT(CustomTouchInputController)

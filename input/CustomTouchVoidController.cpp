@@ -1,0 +1,3 @@
+#include "input/CustomTouchVoidController.h"
+
+BS_COMPONENT(CustomTouchVoidController)
