@@ -1,0 +1,60 @@
+// A perspective camera. The scene's main camera is the enabled camera tagged
+// "MainCamera", else the first enabled camera. Cameras draw in order of `depth` (lower
+// first); a camera with clearFlags Nothing or DepthOnly draws over the ones before it.
+#pragma once
+
+#include "host/render/RenderFields.h"
+#include "host/scene/Scene.h"
+
+enum class CameraClear { Sky, SolidColor, DepthOnly, Nothing };
+BS_ENUM_NAMES(CameraClear, "Sky", "SolidColor", "DepthOnly", "Nothing")
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60;      // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    CameraClear clearFlags = CameraClear::Sky;
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+    Color skyTop{0.25f, 0.45f, 0.8f, 1};
+    Color skyHorizon{0.75f, 0.82f, 0.9f, 1};
+    Color skyBottom{0.3f, 0.3f, 0.32f, 1};
+    float depth = 0;
+    int cullingMask = -1;               // bit per layer; -1 = every layer, 0 = nothing
+    Vec4 viewportRect{0, 0, 1, 1};      // x, y, width, height in [0, 1] of the output
+
+    // The main camera of the engine's current scene (or of `scene`); nullptr if none.
+    static Camera* main();
+    static Camera* mainIn(const Scene& scene);
+
+    Mat4 viewMatrix() const;
+    Mat4 projectionMatrix() const; // with this camera's pixel aspect
+    // Pixel size of this camera's part of the output.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    // World point to screen pixels: x right, y up from the bottom-left of the output, z the
+    // distance in front of the camera (negative behind it).
+    Vec3 worldToScreenPoint(Vec3 world) const;
+    // Pixel (x right, y up) to a world point `distance` in front of the camera.
+    Vec3 screenToWorldPoint(Vec3 screen) const;
+
+    // Size of what the renderer draws into; set by the render subsystem (1280 x 720 until then).
+    static void setOutputSize(int width, int height);
+    static int outputWidth();
+    static int outputHeight();
+
+    static void Describe(ComponentType<Camera>& t) {
+        t.field("fieldOfView", &Camera::fieldOfView)
+            .field("nearClipPlane", &Camera::nearClipPlane)
+            .field("farClipPlane", &Camera::farClipPlane)
+            .field("clearFlags", &Camera::clearFlags)
+            .field("backgroundColor", &Camera::backgroundColor)
+            .field("skyTop", &Camera::skyTop)
+            .field("skyHorizon", &Camera::skyHorizon)
+            .field("skyBottom", &Camera::skyBottom)
+            .field("depth", &Camera::depth)
+            .field("cullingMask", &Camera::cullingMask)
+            .field("viewportRect", &Camera::viewportRect);
+    }
+};

@@ -1,0 +1,3 @@
+#include "host/render/Light.h"
+
+BS_COMPONENT(Light)

@@ -1,0 +1,66 @@
+#include "host/render/RenderSubsystem.h"
+
+#include "host/core/Log.h"
+#include "host/render/Camera.h"
+#include "host/time/Time.h"
+
+RenderSubsystem::RenderSubsystem(GlContext* context, Options options)
+    : m_context(context), m_options(options) {}
+
+RenderSubsystem::~RenderSubsystem() {
+    // GL objects die with the renderer and the framebuffer: their context must be current.
+    if (m_context) m_context->makeCurrent();
+}
+
+Result<void> RenderSubsystem::init() {
+    if (!m_context) return makeError("renderer", "no GL context");
+    if (!m_context->makeCurrent()) return makeError("renderer", "cannot make the GL context current");
+    if (auto r = m_renderer.init(); !r) return r;
+    if (!m_context->hasDefaultFramebuffer()) {
+        if (auto r = m_offscreen.create(m_options.width, m_options.height); !r) return r;
+    }
+    RenderTarget t = target();
+    Camera::setOutputSize(t.width, t.height);
+    Log::info("renderer: " + m_context->describe() + ", " + std::to_string(t.width) + "x" +
+              std::to_string(t.height));
+    return {};
+}
+
+RenderTarget RenderSubsystem::target() const {
+    if (!m_context || !m_context->hasDefaultFramebuffer()) return m_offscreen.target();
+    return {0, m_context->drawableWidth(), m_context->drawableHeight()};
+}
+
+bool RenderSubsystem::wantsThisFrame() const {
+    if (m_context && m_context->hasDefaultFramebuffer()) return true;
+    return m_sink && m_sink->wantsFrame(Time::frameCount());
+}
+
+void RenderSubsystem::renderScene(const Scene& scene) {
+    RenderTarget t = target();
+    Camera::setOutputSize(t.width, t.height);
+    CollectOptions opt{t.width, t.height, m_options.stereo, m_options.eyeSeparation};
+    m_collector.collect(scene, m_list, opt);
+    m_renderer.render(m_list, t);
+}
+
+void RenderSubsystem::render() {
+    m_drawn = false;
+    Engine* e = Engine::instance();
+    if (!e || !e->scene() || !m_renderer.ready() || !wantsThisFrame()) return;
+    m_context->makeCurrent();
+    renderScene(*e->scene());
+    m_drawn = true;
+}
+
+void RenderSubsystem::readFrame(Image& out) { readPixels(target(), out); }
+
+void RenderSubsystem::present() {
+    if (!m_drawn) return;
+    if (m_sink && m_sink->wantsFrame(Time::frameCount())) {
+        Image img;
+        readFrame(img);
+        m_sink->frameRendered(Time::frameCount(), std::move(img));
+    }
+    if (m_context->hasDefaultFramebuffer()) m_context->swapBuffers();
+}

@@ -1,0 +1,61 @@
+// The engine's render step: after the frame's onAfterFrame hooks it collects the
+// current scene's rendering components and draws them; at present it shows the frame
+// (a window) and hands it to the frame sink (--frames-out), the overlay included.
+//
+// With a surfaceless context (headless runs) it draws into an offscreen framebuffer,
+// and only on frames the sink wants: headless runs render only with --frames-out.
+//
+//   auto ctx = EglContext::create();                       // or the desktop window's context
+//   auto render = std::make_unique<RenderSubsystem>(ctx->get(), RenderSubsystem::Options{});
+//   if (auto r = render->init(); !r) ... r.error() ...
+//   render->setFrameSink(&capture);                        // OffscreenCapture, optional
+//   engine.addSubsystem(std::move(render));
+#pragma once
+
+#include <memory>
+
+#include "host/Engine.h"
+#include "host/render/FrameSink.h"
+#include "host/render/GlContext.h"
+#include "host/render/GlRenderer.h"
+#include "host/render/RenderCollector.h"
+
+class RenderSubsystem final : public Subsystem {
+public:
+    struct Options {
+        int width = 1280; // offscreen size; a window uses its drawable size
+        int height = 720;
+        bool stereo = false; // two eye views side by side
+        float eyeSeparation = 0.064f;
+    };
+    RenderSubsystem(GlContext* context, Options options);
+    ~RenderSubsystem() override;
+
+    Result<void> init();
+    void setFrameSink(FrameSink* sink) { m_sink = sink; }
+
+    const char* name() const override { return "render"; }
+    int order() const override { return 100; }
+    void render() override;
+    void present() override;
+
+    // Draws `scene` now into the current target (tests, screenshots).
+    void renderScene(const Scene& scene);
+    // Reads back what was drawn last.
+    void readFrame(Image& out);
+    GlRenderer& renderer() { return m_renderer; }
+    const RenderList& lastList() const { return m_list; }
+    RenderTarget target() const;
+    bool renderedThisFrame() const { return m_drawn; }
+
+private:
+    bool wantsThisFrame() const;
+    GlContext* m_context;
+    Options m_options;
+    GlRenderer m_renderer;
+    Framebuffer m_offscreen;
+    RenderCollector m_collector;
+    RenderList m_list;
+    FrameSink* m_sink = nullptr;
+    bool m_drawn = false;
+};
