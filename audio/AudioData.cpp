@@ -1,0 +1,172 @@
+#include "audio/AudioData.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "host/core/Log.h"
+
+const char* const kAudioDataListNames[kFrequencyRangeCount] = {
+    "subBassSamples", "bassSamples", "lowMidSamples", "midSamples",
+    "upperMidSamples", "highSamples", "veryHighSamples", "decibalSamples",
+};
+
+std::string compressValue(float value) {
+    if (!std::isfinite(value)) return "0.000";
+    // to_chars formats the exact binary value, independent of the C locale.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    if (r.ec != std::errc()) return "0.000"; // cannot happen for a finite float in 64 chars
+    return std::string(buf, r.ptr);
+}
+
+std::optional<float> readCompressedValue(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    float v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// ---- Beat ------------------------------------------------------------------------------
+
+Beat::Beat(float beatTime, float beatVolume, bool compress) {
+    if (compress) {
+        formattedTime = compressValue(beatTime);
+        formattedVolume = compressValue(beatVolume);
+    } else {
+        time = beatTime;
+        volume = beatVolume;
+    }
+}
+
+bool Beat::Decompress() {
+    bool ok = true;
+    auto decode = [&ok](const std::string& text, float& out) {
+        if (text.empty()) return;
+        auto v = readCompressedValue(text);
+        if (!v) ok = false;
+        out = v.value_or(0.0f);
+    };
+    decode(formattedTime, time);
+    decode(formattedVolume, volume);
+    return ok;
+}
+
+// ---- Array -----------------------------------------------------------------------------
+
+Array::Array(std::vector<float> input, bool compress) {
+    if (compress) {
+        formattedData.reserve(input.size());
+        for (float v : input) formattedData.push_back(compressValue(v));
+    } else {
+        data = std::move(input);
+    }
+}
+
+bool Array::Decompress() {
+    if (formattedData.empty()) return true;
+    bool ok = true;
+    std::vector<float> out(formattedData.size());
+    for (size_t i = 0; i < formattedData.size(); ++i) {
+        auto v = readCompressedValue(formattedData[i]);
+        if (!v) ok = false;
+        out[i] = v.value_or(0.0f);
+    }
+    data = std::move(out);
+    formattedData.clear();
+    formattedData.shrink_to_fit();
+    return ok;
+}
+
+// ---- AudioData -------------------------------------------------------------------------
+
+AudioData::AudioData(const AudioRecorder*, float clipLength_) : clipLength(clipLength_) {}
+
+void AudioData::RecordBeat(float time, float volume) { beats.emplace_back(time, volume, true); }
+
+void AudioData::RecordSamples(FrequencyRange freqRange, std::vector<float> data) {
+    GetSampleArray(freqRange).emplace_back(std::move(data), true);
+}
+
+std::vector<Array>& AudioData::GetSampleArray(FrequencyRange freqRange) {
+    switch (freqRange) {
+    case FrequencyRange::SubBase: return subBassSamples;
+    case FrequencyRange::Bass: return bassSamples;
+    case FrequencyRange::LowMidrange: return lowMidSamples;
+    case FrequencyRange::Midrange: return midSamples;
+    case FrequencyRange::UpperMidrange: return upperMidSamples;
+    case FrequencyRange::High: return highSamples;
+    case FrequencyRange::VeryHigh: return veryHighSamples;
+    default: return decibalSamples;
+    }
+}
+
+const std::vector<Array>& AudioData::GetSampleArray(FrequencyRange freqRange) const {
+    return const_cast<AudioData*>(this)->GetSampleArray(freqRange);
+}
+
+void AudioData::DecompressArrayList(std::vector<Array>& list, bool& ok) {
+    for (Array& a : list)
+        if (!a.Decompress()) ok = false;
+}
+
+bool AudioData::Decompress() {
+    bool ok = true;
+    for (Beat& b : beats)
+        if (!b.Decompress()) ok = false;
+    DecompressArrayList(subBassSamples, ok);
+    DecompressArrayList(bassSamples, ok);
+    DecompressArrayList(lowMidSamples, ok);
+    DecompressArrayList(midSamples, ok);
+    DecompressArrayList(upperMidSamples, ok);
+    DecompressArrayList(highSamples, ok);
+    DecompressArrayList(veryHighSamples, ok);
+    DecompressArrayList(decibalSamples, ok);
+    return ok;
+}
+
+bool AudioData::hasValidTiming() const {
+    return std::isfinite(clipLength) && clipLength > 0 && bufferSize >= 0 &&
+           bufferSize <= kMaxRecordedBufferSize;
+}
+
+std::optional<std::span<const float>> AudioData::GetSamples(FrequencyRange freqRange,
+                                                            float time) const {
+    // One shared, read-only block of zeros serves every past-the-end frame.
+    static const std::vector<float> zeros(kMaxRecordedBufferSize, 0.0f);
+    // A record whose length cannot place a frame (only code can build one: the reader
+    // rejects such texts) reads as silence rather than dividing by it.
+    if (!hasValidTiming()) return std::span<const float>{};
+    if (time > clipLength)
+        return std::span<const float>(zeros.data(), static_cast<size_t>(bufferSize));
+    const std::vector<Array>& list = GetSampleArray(freqRange);
+    const size_t n = list.size();
+    if (n == 0) {
+        Log::error("Error: samples in the FrequencyRange: " + frequencyRangeName(freqRange) +
+                   " were not recorded for this file");
+        return std::nullopt;
+    }
+    // Truncation towards zero picks the last frame at or before the time; a negative or
+    // NaN ratio reads frame 0, and the index never leaves the list.
+    const double r = static_cast<double>(time) / static_cast<double>(clipLength);
+    size_t k = 0;
+    if (r > 0) {
+        const double kk = r * static_cast<double>(n - 1);
+        k = kk >= static_cast<double>(n - 1) ? n - 1 : static_cast<size_t>(kk);
+    }
+    return std::span<const float>(list[k].data);
+}
+
+std::string AudioData::ArrayToString(std::span<const float> data) {
+    std::string s = "[";
+    for (float v : data) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        s.append(buf, r.ptr);
+        s += ',';
+    }
+    s += ']';
+    return s;
+}
