@@ -22,6 +22,37 @@ std::string compressValue(float value) {
 
 std::optional<float> readCompressedValue(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    // Fast path for what the writer produces: [-]digits[.d[d[d]]]. With at most three
+    // decimals and a magnitude below 2^24 the double quotient rounds to the same float
+    // as a correctly rounded parse (no such decimal lies on a float rounding midpoint,
+    // and the double error is far smaller than its distance to one).
+    {
+        size_t i = 0;
+        const bool neg = text[0] == '-';
+        if (neg) i = 1;
+        uint64_t n = 0;
+        int intDigits = 0, fracDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && intDigits < 8) {
+            n = n * 10 + static_cast<uint64_t>(text[i] - '0');
+            ++i;
+            ++intDigits;
+        }
+        bool simple = intDigits > 0;
+        if (simple && i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9' && fracDigits < 3) {
+                n = n * 10 + static_cast<uint64_t>(text[i] - '0');
+                ++i;
+                ++fracDigits;
+            }
+            if (fracDigits == 0) simple = false;
+        }
+        if (simple && i == text.size() && n < (uint64_t{1} << 24) * 1000) {
+            static constexpr double kScale[4] = {1, 10, 100, 1000};
+            const double v = static_cast<double>(n) / kScale[fracDigits];
+            return static_cast<float>(neg ? -v : v);
+        }
+    }
     float v = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))

@@ -30,10 +30,23 @@ void appendFloat(std::string& out, float v) {
 }
 
 void appendCompressed(std::string& out, float v) {
-    // The compressed text needs no escaping: digits, '-' and '.'.
-    out += '"';
-    out += compressValue(v);
-    out += '"';
+    // The compressed text needs no escaping: digits, '-' and '.'. Same text as
+    // compressValue, without a string per value.
+    char buf[72];
+    buf[0] = '"';
+    char* end = buf + 1;
+    if (std::isfinite(v)) {
+        auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, v, std::chars_format::fixed, 3);
+        end = r.ec == std::errc() ? r.ptr : nullptr;
+    } else {
+        end = nullptr;
+    }
+    if (!end) {
+        out += "\"0.000\"";
+        return;
+    }
+    *end++ = '"';
+    out.append(buf, end);
 }
 
 void appendText(std::string& out, const std::string& formatted, float value) {
@@ -244,9 +257,9 @@ private:
             for (dom::key_value_pair kv : fo) {
                 const std::string_view key = kv.key;
                 if (key == "data") {
-                    if (!readNumbers(kv.value, name, ai, frame.data, {mi, ai, fi})) return false;
+                    if (!readNumbers(kv.value, name, mi, ai, fi, frame.data)) return false;
                 } else if (key == "formattedData") {
-                    if (!readTexts(kv.value, name, ai, frame, haveTexts, {mi, ai, fi})) return false;
+                    if (!readTexts(kv.value, name, mi, ai, fi, frame, haveTexts)) return false;
                 }
                 ++fi;
             }
@@ -260,20 +273,18 @@ private:
         return std::string(list) + "[" + std::to_string(ai) + "]." + member;
     }
 
-    bool readNumbers(dom::element v, const char* list, uint32_t ai, std::vector<float>& out,
-                     std::vector<uint32_t> path) {
+    bool readNumbers(dom::element v, const char* list, uint32_t mi, uint32_t ai, uint32_t fi,
+                     std::vector<float>& out) {
         dom::array arr;
         if (v.get_array().get(arr) != simdjson::SUCCESS)
-            return wrongType(frameName(list, ai, "data"), "an array of numbers", v, std::move(path));
+            return wrongType(frameName(list, ai, "data"), "an array of numbers", v, {mi, ai, fi});
         std::vector<float> values;
         values.reserve(arr.size());
         uint32_t i = 0;
         for (dom::element e : arr) {
-            if (!isNumber(e.type())) {
-                path.push_back(i);
+            if (!isNumber(e.type()))
                 return wrongType(frameName(list, ai, "data") + "[" + std::to_string(i) + "]",
-                                 "a number", e, std::move(path));
-            }
+                                 "a number", e, {mi, ai, fi, i});
             values.push_back(static_cast<float>(numberOf(e)));
             ++i;
         }
@@ -282,12 +293,12 @@ private:
         return true;
     }
 
-    bool readTexts(dom::element v, const char* list, uint32_t ai, Array& frame, bool& haveTexts,
-                   std::vector<uint32_t> path) {
+    bool readTexts(dom::element v, const char* list, uint32_t mi, uint32_t ai, uint32_t fi,
+                   Array& frame, bool& haveTexts) {
         dom::array arr;
         if (v.get_array().get(arr) != simdjson::SUCCESS)
             return wrongType(frameName(list, ai, "formattedData"), "an array of strings", v,
-                             std::move(path));
+                             {mi, ai, fi});
         const size_t n = arr.size();
         if (n == 0) return true; // nothing to decode: the numbers (if any) stand
         std::vector<float> values;
@@ -297,18 +308,14 @@ private:
         uint32_t i = 0;
         for (dom::element e : arr) {
             std::string_view s;
-            if (e.get_string().get(s) != simdjson::SUCCESS) {
-                path.push_back(i);
+            if (e.get_string().get(s) != simdjson::SUCCESS)
                 return wrongType(frameName(list, ai, "formattedData") + "[" + std::to_string(i) + "]",
-                                 "a string (a compressed value)", e, std::move(path));
-            }
+                                 "a string (a compressed value)", e, {mi, ai, fi, i});
             auto x = readCompressedValue(s);
-            if (!x) {
-                path.push_back(i);
+            if (!x)
                 return fail(frameName(list, ai, "formattedData") + "[" + std::to_string(i) +
                                 "]: " + quoted(s) + " is not a number",
-                            std::move(path));
-            }
+                            {mi, ai, fi, i});
             if (m_decode) values[i] = *x;
             else texts.emplace_back(s);
             ++i;
