@@ -3,6 +3,7 @@
 // first); a camera with clearFlags Nothing or DepthOnly draws over the ones before it.
 #pragma once
 
+#include "host/render/LiveList.h"
 #include "host/render/RenderFields.h"
 #include "host/scene/Scene.h"
 
@@ -44,6 +45,10 @@ public:
     static int outputWidth();
     static int outputHeight();
 
+    void onEnable() override { LiveList<Camera>::add(this, m_liveSlot); }
+    void onDisable() override { LiveList<Camera>::remove(this, m_liveSlot); }
+    size_t& liveSlot() { return m_liveSlot; }
+
     static void Describe(ComponentType<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)
             .field("nearClipPlane", &Camera::nearClipPlane)
@@ -57,4 +62,7 @@ public:
             .field("cullingMask", &Camera::cullingMask)
             .field("viewportRect", &Camera::viewportRect);
     }
+
+private:
+    size_t m_liveSlot = static_cast<size_t>(-1);
 };

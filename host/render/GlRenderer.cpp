@@ -37,7 +37,11 @@ void main() {
     mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
     vec4 wp = m * vec4(a_pos, 1.0);
     v_worldPos = wp.xyz;
-    v_normal = transpose(inverse(mat3(m))) * a_normal;
+    // Placements are translate-rotate-scale, so the inverse transpose of the upper 3x3
+    // is the matrix with each column divided by its squared length: no per-vertex inverse.
+    mat3 r = mat3(m);
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+    v_normal = r * (a_normal / max(s2, vec3(1e-12)));
     v_uv = a_uv;
     v_color = i_color;
     v_emission = i_emission.rgb;
@@ -96,30 +100,6 @@ void main() {
 }
 )";
 
-const char* SPRITE_VS = R"(#version 330 core
-layout(location = 0) in vec2 a_corner;
-layout(location = 3) in vec4 i_m0;
-layout(location = 4) in vec4 i_m1;
-layout(location = 5) in vec4 i_m2;
-layout(location = 6) in vec4 i_m3;
-layout(location = 7) in vec4 i_color;
-layout(location = 8) in vec4 i_uv;   // min.xy, max.xy
-layout(location = 9) in vec4 i_flip; // x, y: 1 to mirror
-uniform mat4 u_viewProj;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
-    // Corner (-0.5, 0.5) is the top left of the picture: texture v grows downwards.
-    vec2 t = vec2(a_corner.x + 0.5, 0.5 - a_corner.y);
-    if (i_flip.x > 0.5) t.x = 1.0 - t.x;
-    if (i_flip.y > 0.5) t.y = 1.0 - t.y;
-    v_uv = mix(i_uv.xy, i_uv.zw, t);
-    v_color = i_color;
-    gl_Position = u_viewProj * (m * vec4(a_corner, 0.0, 1.0));
-}
-)";
-
 const char* TEXTURED_FS = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
@@ -132,27 +112,7 @@ void main() {
 }
 )";
 
-const char* PARTICLE_VS = R"(#version 330 core
-layout(location = 0) in vec2 a_corner;
-layout(location = 3) in vec4 i_posSize;
-layout(location = 4) in vec4 i_color;
-layout(location = 5) in float i_rotation; // radians
-uniform mat4 u_viewProj;
-uniform vec3 u_right;
-uniform vec3 u_up;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    float c = cos(i_rotation), s = sin(i_rotation);
-    vec2 r = vec2(c * a_corner.x - s * a_corner.y, s * a_corner.x + c * a_corner.y);
-    vec3 p = i_posSize.xyz + (u_right * r.x + u_up * r.y) * i_posSize.w;
-    v_uv = vec2(a_corner.x + 0.5, 0.5 - a_corner.y);
-    v_color = i_color;
-    gl_Position = u_viewProj * vec4(p, 1.0);
-}
-)";
-
-const char* LINE_VS = R"(#version 330 core
+const char* TEXTURED_VS = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
@@ -205,14 +165,16 @@ struct ProgramSource {
     const char* vs;
     const char* fs;
 };
+// Lines, sprites and particles are all world-space quads with a colour and texture
+// coordinates, built on the CPU: one "textured" program draws them. (Expanding quads
+// here costs far less than per-instance overhead in software GL drivers, and still gives
+// one draw call per batch.)
 const ProgramSource PROGRAMS[] = {
     {"surface", SURFACE_VS, SURFACE_FS},
-    {"sprite", SPRITE_VS, TEXTURED_FS},
-    {"particle", PARTICLE_VS, TEXTURED_FS},
-    {"line", LINE_VS, TEXTURED_FS},
+    {"textured", TEXTURED_VS, TEXTURED_FS},
     {"screen", SCREEN_VS, SCREEN_FS},
 };
-enum ProgramId { P_SURFACE, P_SPRITE, P_PARTICLE, P_LINE, P_SCREEN, P_COUNT };
+enum ProgramId { P_SURFACE, P_TEXTURED, P_SCREEN, P_COUNT };
 
 std::string shaderLog(GLuint s) {
     GLint len = 0;
@@ -271,17 +233,6 @@ struct SurfaceInstance {
     Color color;
     Color emission;
     Color blend; // rgb: the "_BlendColor", a: "_Blend"
-};
-struct SpriteInstance {
-    float model[16];
-    Color color;
-    float uv[4];
-    float flip[4];
-};
-struct ParticleInstance {
-    float posSize[4];
-    Color color;
-    float rotation;
 };
 struct LineVertex {
     Vec3 pos;
@@ -392,9 +343,12 @@ struct GlRenderer::Impl {
               lightPos = -1, lightColor = -1, right = -1, up = -1, mode = -1, invViewProj = -1,
               color = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1;
     } u[P_COUNT];
-    GLuint quadVao = 0, quadVbo = 0;      // sprite/particle corner quad
-    GLuint instanceVbo = 0;               // surface + sprite + particle instances, per frame
+    GLuint instanceVbo = 0;               // mesh instances, per frame
     GLuint lineVao = 0, lineVbo = 0, lineIbo = 0;
+    GLuint spriteVao = 0, spriteVbo = 0;     // sprite quads, per frame
+    GLuint particleVao = 0, particleVbo = 0; // particle quads, per view
+    GLuint quadIbo = 0;                      // 0 1 3, 0 3 2 for every quad
+    size_t quadIboQuads = 0;
     GLuint screenVao = 0;
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
@@ -404,24 +358,24 @@ struct GlRenderer::Impl {
 
     // Per-frame scratch, kept to avoid reallocation.
     std::vector<SurfaceInstance> surfaceInst;
-    std::vector<SpriteInstance> spriteInst;
-    std::vector<ParticleInstance> particleInst;
+    std::vector<LineVertex> spriteVerts;   // 4 per sprite, batch ranges count quads
+    std::vector<LineVertex> particleVerts; // 4 per particle, rebuilt per view
+    const RenderList* frameList = nullptr;
     std::vector<Batch> surfaceBatches, spriteBatches, particleBatches;
     std::vector<uint32_t> order;
     std::vector<LineVertex> lineVerts;
     std::vector<uint32_t> lineIdx;
-    size_t surfaceBase = 0, spriteBase = 0, particleBase = 0; // byte offsets in instanceVbo
+    size_t surfaceBase = 0; // byte offset in instanceVbo
 
     ~Impl() {
         if (!ready) return;
         for (GLuint p : programs) glDeleteProgram(p);
         for (auto& [id, g] : meshes) freeMesh(g);
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-        glDeleteVertexArrays(1, &quadVao);
-        glDeleteVertexArrays(1, &lineVao);
-        glDeleteVertexArrays(1, &screenVao);
-        GLuint bufs[] = {quadVbo, instanceVbo, lineVbo, lineIbo};
-        glDeleteBuffers(4, bufs);
+        GLuint vaos[] = {lineVao, spriteVao, particleVao, screenVao};
+        glDeleteVertexArrays(4, vaos);
+        GLuint bufs[] = {instanceVbo, lineVbo, lineIbo, spriteVbo, particleVbo, quadIbo};
+        glDeleteBuffers(6, bufs);
     }
 
     static void freeMesh(GpuMesh& g) {
@@ -456,34 +410,30 @@ struct GlRenderer::Impl {
         }
         glGenBuffers(1, &instanceVbo);
 
-        // Corner quad as a triangle strip.
-        const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-        glGenVertexArrays(1, &quadVao);
-        glGenBuffers(1, &quadVbo);
-        glBindVertexArray(quadVao);
-        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-        for (GLuint loc = 3; loc <= 9; ++loc) {
-            glEnableVertexAttribArray(loc);
-            glVertexAttribDivisor(loc, 1);
-        }
-
+        glGenBuffers(1, &quadIbo);
+        auto vertexLayout = [](GLuint vao, GLuint vbo, GLuint ibo) {
+            glBindVertexArray(vao);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                                  reinterpret_cast<void*>(offsetof(LineVertex, color)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                                  reinterpret_cast<void*>(offsetof(LineVertex, uv)));
+        };
         glGenVertexArrays(1, &lineVao);
         glGenBuffers(1, &lineVbo);
         glGenBuffers(1, &lineIbo);
-        glBindVertexArray(lineVao);
-        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
-                              reinterpret_cast<void*>(offsetof(LineVertex, color)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
-                              reinterpret_cast<void*>(offsetof(LineVertex, uv)));
+        vertexLayout(lineVao, lineVbo, lineIbo);
+        glGenVertexArrays(1, &spriteVao);
+        glGenBuffers(1, &spriteVbo);
+        vertexLayout(spriteVao, spriteVbo, quadIbo);
+        glGenVertexArrays(1, &particleVao);
+        glGenBuffers(1, &particleVbo);
+        vertexLayout(particleVao, particleVbo, quadIbo);
 
         glGenVertexArrays(1, &screenVao);
         glBindVertexArray(0);
@@ -648,7 +598,7 @@ struct GlRenderer::Impl {
     }
 
     void buildSprites(const RenderList& list, Vec3 eye) {
-        spriteInst.clear();
+        spriteVerts.clear();
         spriteBatches.clear();
         order.clear();
         for (uint32_t i = 0; i < list.sprites.size(); ++i) order.push_back(i);
@@ -677,64 +627,63 @@ struct GlRenderer::Impl {
             Batch* b = spriteBatches.empty() ? nullptr : &spriteBatches.back();
             if (!b || b->pass != pass || b->layer != s.layer || b->texture != tex) {
                 spriteBatches.push_back({pass, s.layer, nullptr, mat, tex, false,
-                                         spriteInst.size(), 0, depthOf(s)});
+                                         spriteVerts.size() / 4, 0, depthOf(s)});
                 b = &spriteBatches.back();
             }
-            SpriteInstance inst;
-            std::memcpy(inst.model, s.model.data(), sizeof inst.model);
-            inst.color = s.color * mat->color();
-            inst.uv[0] = s.uvMin.x;
-            inst.uv[1] = s.uvMin.y;
-            inst.uv[2] = s.uvMax.x;
-            inst.uv[3] = s.uvMax.y;
             // The renderer's flipX mirrors one sprite; "_Flip" = -1 on the material mirrors
             // every sprite that uses it. Either asks for a mirror: they do not cancel.
             bool flipX = s.flipX || mat->getInt("_Flip", 1) < 0;
-            inst.flip[0] = flipX ? 1.0f : 0.0f;
-            inst.flip[1] = s.flipY ? 1.0f : 0.0f;
-            inst.flip[2] = inst.flip[3] = 0;
-            spriteInst.push_back(inst);
+            Color c = s.color * mat->color();
+            for (int k = 0; k < 4; ++k) {
+                float cx = (k & 1) ? 0.5f : -0.5f, cy = (k & 2) ? 0.5f : -0.5f;
+                // Corner (-0.5, 0.5) shows the top left of the picture (v grows downwards).
+                float tu = cx + 0.5f, tv = 0.5f - cy;
+                if (flipX) tu = 1 - tu;
+                if (s.flipY) tv = 1 - tv;
+                Vec2 uv{s.uvMin.x + (s.uvMax.x - s.uvMin.x) * tu, s.uvMin.y + (s.uvMax.y - s.uvMin.y) * tv};
+                spriteVerts.push_back({s.model.transformPoint({cx, cy, 0}), c, uv});
+            }
             ++b->count;
         }
     }
 
     void buildParticles(const RenderList& list) {
-        particleInst.clear();
         particleBatches.clear();
         for (const ParticleBatch& pb : list.particleBatches) {
             if (pb.count == 0 || pb.first + pb.count > list.particles.size()) continue;
             const Material* mat = pb.material ? pb.material : defaultMaterial(ShaderKind::Additive);
             const Texture* tex = mat->texture() ? mat->texture().get() : softDot.get();
             particleBatches.push_back({passOf(mat->blend), pb.layer, nullptr, mat, tex, false,
-                                       particleInst.size(), pb.count, 0});
-            Color tint = mat->color();
-            for (uint32_t i = pb.first; i < pb.first + pb.count; ++i) {
-                const Particle& p = list.particles[i];
-                ParticleInstance inst;
-                inst.posSize[0] = p.position.x;
-                inst.posSize[1] = p.position.y;
-                inst.posSize[2] = p.position.z;
-                inst.posSize[3] = p.size;
-                inst.color = p.color * tint;
-                inst.rotation = -p.rotation * math::DEG2RAD; // clockwise-positive, as everywhere
-                particleInst.push_back(inst);
-            }
+                                       pb.first, pb.count, 0});
         }
     }
 
-    void uploadInstances() {
+    // Quads need six indices each; one shared index buffer serves every quad list.
+    void ensureQuadIndices(size_t quads) {
+        if (quads <= quadIboQuads) return;
+        size_t n = std::max(quads, quadIboQuads * 2);
+        std::vector<uint32_t> idx;
+        idx.reserve(n * 6);
+        for (uint32_t q = 0; q < n; ++q) {
+            uint32_t a = q * 4;
+            idx.insert(idx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+        }
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(), GL_STATIC_DRAW);
+        quadIboQuads = n;
+    }
+
+    void uploadInstances(const RenderList& list) {
         size_t a = surfaceInst.size() * sizeof(SurfaceInstance);
-        size_t b = spriteInst.size() * sizeof(SpriteInstance);
-        size_t c = particleInst.size() * sizeof(ParticleInstance);
         surfaceBase = 0;
-        spriteBase = a;
-        particleBase = a + b;
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(a + b + c, 16)),
-                     nullptr, GL_STREAM_DRAW);
-        if (a) glBufferSubData(GL_ARRAY_BUFFER, 0, a, surfaceInst.data());
-        if (b) glBufferSubData(GL_ARRAY_BUFFER, a, b, spriteInst.data());
-        if (c) glBufferSubData(GL_ARRAY_BUFFER, a + b, c, particleInst.data());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(a, 16)), surfaceInst.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(spriteVerts.size() * sizeof(LineVertex), 16)),
+                     spriteVerts.data(), GL_STREAM_DRAW);
+        ensureQuadIndices(std::max(spriteVerts.size() / 4, list.particles.size()));
     }
 
     // Points the instance attributes at `first` in the frame's instance buffer.
@@ -830,47 +779,60 @@ struct GlRenderer::Impl {
         for (const Batch& b : spriteBatches)
             if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
         if (!any) return;
-        glUseProgram(programs[P_SPRITE]);
-        glUniformMatrix4fv(u[P_SPRITE].viewProj, 1, GL_FALSE, viewProj.data());
-        glUniform1i(u[P_SPRITE].tex, 0);
+        glUseProgram(programs[P_TEXTURED]);
+        glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+        glUniform1i(u[P_TEXTURED].tex, 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(quadVao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBindVertexArray(spriteVao);
         for (const Batch& b : spriteBatches) {
             if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
-            instanceAttribs(spriteBase, sizeof(SpriteInstance), b.first,
-                            {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}});
             glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(b.count));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
             ++stats.drawCalls;
             stats.instances += static_cast<int>(b.count);
             stats.triangles += static_cast<int>(b.count) * 2;
         }
     }
 
+    // Billboards face this view: built here per view, in one buffer for the pass.
     void drawParticles(const RenderView& view, const Mat4& viewProj, int pass) {
-        bool any = false;
-        for (const Batch& b : particleBatches)
-            if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
-        if (!any) return;
-        const Uniforms& x = u[P_PARTICLE];
-        glUseProgram(programs[P_PARTICLE]);
-        glUniformMatrix4fv(x.viewProj, 1, GL_FALSE, viewProj.data());
-        glUniform1i(x.tex, 0);
+        const RenderList& list = *frameList;
+        particleVerts.clear();
+        std::vector<std::pair<const Batch*, size_t>> draws; // batch, first quad in particleVerts
         Vec3 right = view.rotation * Vec3::right(), up = view.rotation * Vec3::up();
-        glUniform3f(x.right, right.x, right.y, right.z);
-        glUniform3f(x.up, up.x, up.y, up.z);
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(quadVao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         for (const Batch& b : particleBatches) {
             if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
-            instanceAttribs(particleBase, sizeof(ParticleInstance), b.first, {{3, 4}, {4, 4}, {5, 1}});
-            glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(b.count));
+            draws.push_back({&b, particleVerts.size() / 4});
+            Color tint = b.material->color();
+            for (size_t i = b.first; i < b.first + b.count; ++i) {
+                const Particle& p = list.particles[i];
+                // Clockwise-positive angles, as everywhere in the engine.
+                float a = -p.rotation * math::DEG2RAD;
+                float c = std::cos(a) * p.size, sn = std::sin(a) * p.size;
+                Color col = p.color * tint;
+                for (int k = 0; k < 4; ++k) {
+                    float cx = (k & 1) ? 0.5f : -0.5f, cy = (k & 2) ? 0.5f : -0.5f;
+                    float rx = c * cx - sn * cy, ry = sn * cx + c * cy;
+                    particleVerts.push_back({p.position + right * rx + up * ry, col, {cx + 0.5f, 0.5f - cy}});
+                }
+            }
+        }
+        if (draws.empty()) return;
+        glUseProgram(programs[P_TEXTURED]);
+        glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+        glUniform1i(u[P_TEXTURED].tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(LineVertex), particleVerts.data(), GL_STREAM_DRAW);
+        for (auto [b, first] : draws) {
+            glBindTexture(GL_TEXTURE_2D, gpuTexture(b->texture));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b->count * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
             ++stats.drawCalls;
-            stats.instances += static_cast<int>(b.count);
-            stats.triangles += static_cast<int>(b.count) * 2;
+            stats.instances += static_cast<int>(b->count);
+            stats.triangles += static_cast<int>(b->count) * 2;
         }
     }
 
@@ -897,9 +859,9 @@ struct GlRenderer::Impl {
             g->items.push_back(i);
         }
         if (groups.empty()) return;
-        glUseProgram(programs[P_LINE]);
-        glUniformMatrix4fv(u[P_LINE].viewProj, 1, GL_FALSE, viewProj.data());
-        glUniform1i(u[P_LINE].tex, 0);
+        glUseProgram(programs[P_TEXTURED]);
+        glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+        glUniform1i(u[P_TEXTURED].tex, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(lineVao);
         for (const Group& g : groups) {
@@ -979,7 +941,8 @@ struct GlRenderer::Impl {
         buildSurfaces(list, eye);
         buildSprites(list, eye);
         buildParticles(list);
-        uploadInstances();
+        frameList = &list;
+        uploadInstances(list);
 
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glEnable(GL_SCISSOR_TEST);

@@ -1,9 +1,9 @@
 // The OpenGL 3.3 core renderer: draws a RenderList into a render target.
 //
 // What it does per frame: uploads meshes and textures it has not seen (or that
-// changed), groups repeated meshes and sprites into instanced draws (a thousand
-// identical cells cost one draw call), builds camera-facing strips for lines and trails
-// and billboards for particles, and draws each view in three passes: opaque, alpha
+// changed), draws repeated meshes instanced and batches sprites sharing a texture
+// (a thousand identical cells cost one draw call), builds camera-facing strips for
+// lines and trails and billboards for particles, and draws each view in three passes: opaque, alpha
 // blended (back to front), additive. The screen fade goes over everything.
 //
 // Every call needs the GL context current on the calling thread. GL objects are freed

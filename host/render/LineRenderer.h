@@ -10,6 +10,7 @@
 
 class LineRenderer : public Renderer {
 public:
+    LineRenderer() : Renderer(RendererKind::Line) {}
     std::vector<Vec3> positions;
     float startWidth = 0.1f;
     float endWidth = 0.1f;

@@ -10,6 +10,7 @@ BS_ENUM_NAMES(PrimitiveKind, "Cube", "Sphere", "Cylinder", "Capsule", "Plane", "
 
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer() : Renderer(RendererKind::Mesh) {}
     PrimitiveKind primitive = PrimitiveKind::Cube;
     std::shared_ptr<Mesh> mesh;
 

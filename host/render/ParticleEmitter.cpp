@@ -46,6 +46,7 @@ float ParticleEmitter::random01() {
 void ParticleEmitter::onCreate() { random01(); }
 
 void ParticleEmitter::onEnable() {
+    Renderer::onEnable();
     if (playOnAwake) play();
 }
 

@@ -19,6 +19,7 @@
 
 class ParticleEmitter : public Renderer {
 public:
+    ParticleEmitter() : Renderer(RendererKind::Particles) {}
     bool playOnAwake = true;
     bool looping = true;
     float duration = 5;

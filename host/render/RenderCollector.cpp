@@ -28,7 +28,9 @@ uint32_t layerOf(const Component& c) { return static_cast<uint32_t>(c.object().l
 
 void RenderCollector::collect(const Scene& scene, RenderList& out, const CollectOptions& opt) {
     out.clear();
-    std::vector<Camera*> cams = scene.findAll<Camera>();
+    std::vector<Camera*> cams;
+    for (Camera* c : LiveList<Camera>::all())
+        if (&c->scene() == &scene) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* c : cams) {
         if (c->cullingMask == 0) continue; // draws nothing (a UI event camera, say)
@@ -66,7 +68,9 @@ void RenderCollector::collect(const Scene& scene, RenderList& out, const Collect
         out.views.push_back(v);
     }
 
-    std::vector<Light*> lights = scene.findAll<Light>();
+    std::vector<Light*> lights;
+    for (Light* l : LiveList<Light>::all())
+        if (&l->scene() == &scene) lights.push_back(l);
     // Directional lights first, then the brightest: the GPU side keeps the first eight.
     std::stable_sort(lights.begin(), lights.end(), [](Light* a, Light* b) {
         if (a->type != b->type) return a->type == LightType::Directional;
@@ -77,82 +81,17 @@ void RenderCollector::collect(const Scene& scene, RenderList& out, const Collect
         out.lights.push_back({l->type, t.position(), t.forward(), l->color, l->intensity, l->range});
     }
 
-    for (MeshRenderer* r : scene.findAll<MeshRenderer>()) {
-        const Mesh* mesh = r->drawMesh();
-        if (!mesh) continue;
-        const Material* mat = r->drawMaterial();
-        if (r->meshMissing()) {
-            static const std::shared_ptr<Material> magenta = [] {
-                auto m = Material::create(Shader::get(ShaderKind::Unlit), "missing mesh");
-                m->setColor(Color::magenta());
-                return m;
-            }();
-            mat = magenta.get();
-        }
-        out.meshes.push_back({mesh, mat, r->transform().localToWorld(), layerOf(*r)});
-    }
-
-    for (SpriteRenderer* s : scene.findAll<SpriteRenderer>()) {
-        if (!s->sprite) continue;
-        SpriteItem item;
-        item.texture = s->sprite->texture ? s->sprite->texture.get() : Texture::missing().get();
-        item.material = s->drawMaterial();
-        item.model = s->quadMatrix();
-        item.uvMin = s->sprite->uvMin;
-        item.uvMax = s->sprite->uvMax;
-        item.color = s->color;
-        item.flipX = s->flipX;
-        item.flipY = s->flipY;
-        item.sortingOrder = s->sortingOrder;
-        item.layer = layerOf(*s);
-        out.sprites.push_back(item);
-    }
-
-    for (LineRenderer* l : scene.findAll<LineRenderer>()) {
-        if (l->positions.size() < 2) continue;
-        const std::vector<Vec3>* pts = &l->positions;
-        if (!l->useWorldSpace) {
-            m_scratch.clear();
-            const Mat4& m = l->transform().localToWorld();
-            for (const Vec3& p : l->positions) m_scratch.push_back(m.transformPoint(p));
-            pts = &m_scratch;
-        }
-        out.addLine(l->drawMaterial(), *pts, l->startWidth, l->endWidth, l->startColor, l->endColor,
-                    l->loop, layerOf(*l));
-    }
-
     double now = Time::now();
-    for (TrailRenderer* tr : scene.findAll<TrailRenderer>()) {
-        const auto& pts = tr->points();
-        Vec3 head = tr->transform().position();
-        size_t n = pts.size() + (pts.empty() || !math::approxEqual(pts.back().position, head) ? 1 : 0);
-        if (n < 2) continue;
-        LineItem item;
-        item.material = tr->drawMaterial();
-        item.firstPoint = static_cast<uint32_t>(out.linePoints.size());
-        item.pointCount = static_cast<uint32_t>(n);
-        item.layer = layerOf(*tr);
-        float life = std::max(tr->time, 1e-4f);
-        auto add = [&](Vec3 p, double born) {
-            float t = math::clamp01(static_cast<float>((now - born) / life));
-            out.linePoints.push_back({p, math::lerpUnclamped(tr->startWidth, tr->endWidth, t),
-                                      tr->colorGradient.evaluate(t)});
-        };
-        // Newest first: the strip starts at the object.
-        if (n > pts.size()) add(head, now);
-        for (auto it = pts.rbegin(); it != pts.rend(); ++it) add(it->position, it->born);
-        out.lines.push_back(item);
-    }
-
-    for (ParticleEmitter* e : scene.findAll<ParticleEmitter>()) {
-        if (e->particleCount() == 0) continue;
-        ParticleBatch b;
-        b.material = e->drawMaterial();
-        b.first = static_cast<uint32_t>(out.particles.size());
-        e->appendParticles(out.particles);
-        b.count = static_cast<uint32_t>(out.particles.size()) - b.first;
-        b.layer = layerOf(*e);
-        out.particleBatches.push_back(b);
+    for (Renderer* base : LiveList<Renderer>::all()) {
+        if (&base->scene() != &scene) continue;
+        switch (base->kind()) {
+        case RendererKind::Mesh: addMesh(static_cast<MeshRenderer&>(*base), out); break;
+        case RendererKind::Sprite: addSprite(static_cast<SpriteRenderer&>(*base), out); break;
+        case RendererKind::Line: addLine(static_cast<LineRenderer&>(*base), out); break;
+        case RendererKind::Trail: addTrail(static_cast<TrailRenderer&>(*base), out, now); break;
+        case RendererKind::Particles: addParticles(static_cast<ParticleEmitter&>(*base), out); break;
+        case RendererKind::Other: break;
+        }
     }
 
     float fade = ScreenFader::frameAlpha();
@@ -160,4 +99,81 @@ void RenderCollector::collect(const Scene& scene, RenderList& out, const Collect
         Color c = ScreenFader::frameColor();
         out.fade = {c.r, c.g, c.b, math::clamp01(fade)};
     }
+}
+
+void RenderCollector::addMesh(MeshRenderer& r, RenderList& out) {
+    const Mesh* mesh = r.drawMesh();
+    if (!mesh) return;
+    const Material* mat = r.drawMaterial();
+    if (r.meshMissing()) {
+        static const std::shared_ptr<Material> magenta = [] {
+            auto m = Material::create(Shader::get(ShaderKind::Unlit), "missing mesh");
+            m->setColor(Color::magenta());
+            return m;
+        }();
+        mat = magenta.get();
+    }
+    out.meshes.push_back({mesh, mat, r.transform().localToWorld(), layerOf(r)});
+}
+
+void RenderCollector::addSprite(SpriteRenderer& s, RenderList& out) {
+    if (!s.sprite) return;
+    SpriteItem item;
+    item.texture = s.sprite->texture ? s.sprite->texture.get() : Texture::missing().get();
+    item.material = s.drawMaterial();
+    item.model = s.quadMatrix();
+    item.uvMin = s.sprite->uvMin;
+    item.uvMax = s.sprite->uvMax;
+    item.color = s.color;
+    item.flipX = s.flipX;
+    item.flipY = s.flipY;
+    item.sortingOrder = s.sortingOrder;
+    item.layer = layerOf(s);
+    out.sprites.push_back(item);
+}
+
+void RenderCollector::addLine(LineRenderer& l, RenderList& out) {
+    if (l.positions.size() < 2) return;
+    const std::vector<Vec3>* pts = &l.positions;
+    if (!l.useWorldSpace) {
+        m_scratch.clear();
+        const Mat4& m = l.transform().localToWorld();
+        for (const Vec3& p : l.positions) m_scratch.push_back(m.transformPoint(p));
+        pts = &m_scratch;
+    }
+    out.addLine(l.drawMaterial(), *pts, l.startWidth, l.endWidth, l.startColor, l.endColor, l.loop,
+                layerOf(l));
+}
+
+void RenderCollector::addTrail(TrailRenderer& tr, RenderList& out, double now) {
+    const auto& pts = tr.points();
+    Vec3 head = tr.transform().position();
+    size_t n = pts.size() + (pts.empty() || !math::approxEqual(pts.back().position, head) ? 1 : 0);
+    if (n < 2) return;
+    LineItem item;
+    item.material = tr.drawMaterial();
+    item.firstPoint = static_cast<uint32_t>(out.linePoints.size());
+    item.pointCount = static_cast<uint32_t>(n);
+    item.layer = layerOf(tr);
+    float life = std::max(tr.time, 1e-4f);
+    auto add = [&](Vec3 p, double born) {
+        float t = math::clamp01(static_cast<float>((now - born) / life));
+        out.linePoints.push_back({p, math::lerpUnclamped(tr.startWidth, tr.endWidth, t),
+                                  tr.colorGradient.evaluate(t)});
+    };
+    // Newest first: the strip starts at the object.
+    if (n > pts.size()) add(head, now);
+    for (auto it = pts.rbegin(); it != pts.rend(); ++it) add(it->position, it->born);
+    out.lines.push_back(item);
+}
+
+void RenderCollector::addParticles(ParticleEmitter& e, RenderList& out) {
+    if (e.particleCount() == 0) return;
+    ParticleBatch b;
+    b.material = e.drawMaterial();
+    b.first = static_cast<uint32_t>(out.particles.size());
+    e.appendParticles(out.particles);
+    b.count = static_cast<uint32_t>(out.particles.size()) - b.first;
+    b.layer = layerOf(e);
+    out.particleBatches.push_back(b);
 }

@@ -10,12 +10,19 @@
 #include <memory>
 #include <vector>
 
+#include "host/render/LiveList.h"
 #include "host/render/Material.h"
 #include "host/render/RenderFields.h"
 #include "host/scene/Scene.h"
 
+// What a renderer draws, so the collector can dispatch without a cast search.
+enum class RendererKind { Mesh, Sprite, Line, Trail, Particles, Other };
+
 class Renderer : public Component {
 public:
+    explicit Renderer(RendererKind kind = RendererKind::Other) : m_kind(kind) {}
+    RendererKind kind() const { return m_kind; }
+
     // The renderer's own material instance (made on first use).
     Material* material();
     // All instance materials, in order (one per renderer here: meshes have one part).
@@ -29,6 +36,11 @@ public:
     // What the renderer draws with this frame.
     const Material* drawMaterial() const;
 
+    // Subclasses that override these call them first.
+    void onEnable() override { LiveList<Renderer>::add(this, m_liveSlot); }
+    void onDisable() override { LiveList<Renderer>::remove(this, m_liveSlot); }
+    size_t& liveSlot() { return m_liveSlot; }
+
     static void Describe(ComponentType<Renderer>& t) {
         t.field("sharedMaterial", &Renderer::m_sharedMaterial, {"material"});
     }
@@ -38,6 +50,8 @@ protected:
     virtual const std::shared_ptr<Material>& defaultMaterial() const;
 
 private:
+    RendererKind m_kind;
+    size_t m_liveSlot = static_cast<size_t>(-1);
     std::shared_ptr<Material> m_sharedMaterial;
     std::shared_ptr<Material> m_instance;
 };

@@ -9,6 +9,7 @@
 
 class SpriteRenderer : public Renderer {
 public:
+    SpriteRenderer() : Renderer(RendererKind::Sprite) {}
     std::shared_ptr<Sprite> sprite;
     Color color = Color::white();
     bool flipX = false;

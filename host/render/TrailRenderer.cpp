@@ -10,6 +10,7 @@ const std::shared_ptr<Material>& TrailRenderer::defaultMaterial() const {
 }
 
 void TrailRenderer::onEnable() {
+    Renderer::onEnable();
     // A re-enabled trail must not draw a streak from where the object was switched off.
     m_points.clear();
 }

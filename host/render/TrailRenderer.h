@@ -11,6 +11,7 @@
 
 class TrailRenderer : public Renderer {
 public:
+    TrailRenderer() : Renderer(RendererKind::Trail) {}
     float time = 5;
     float minVertexDistance = 0.1f;
     float startWidth = 0.5f;

@@ -64,7 +64,7 @@ TEST_F(GlTest, EveryProgramCompilesAndLinks) {
     auto ok = r.init();
     ASSERT_TRUE(ok.ok()) << ok.error().message();
     EXPECT_TRUE(r.ready());
-    EXPECT_EQ(GlRenderer::programNames().size(), 5u);
+    EXPECT_EQ(GlRenderer::programNames().size(), 3u);
 }
 
 TEST_F(GlTest, LitCubeMatchesReference) {
