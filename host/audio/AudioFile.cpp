@@ -15,6 +15,8 @@
 #include <memory>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 // Sinc resampling; MEDIUM keeps the passband flat to about 20 kHz with better than
@@ -433,43 +435,87 @@ Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate) {
     return out;
 }
 
-Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm) {
-    std::string ext = lowerExtension(path);
-    SF_INFO info{};
-    if (ext == ".wav") info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    else if (ext == ".flac") info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
-    else return makeError(path, "cannot write audio: unknown extension '" + ext + "' (use .wav or .flac)");
-    if (pcm.channels <= 0 || pcm.channels > 8) return makeError(path, "cannot write audio: unsupported channel count " + std::to_string(pcm.channels));
-    if (pcm.sampleRate <= 0) return makeError(path, "cannot write audio: no sample rate");
-    if (pcm.samples.size() % size_t(pcm.channels) != 0)
-        return makeError(path, "cannot write audio: sample count is not a multiple of the channel count");
-    info.channels = pcm.channels;
-    info.samplerate = pcm.sampleRate;
-    if (!sf_format_check(&info)) return makeError(path, "cannot write audio: format not supported for these settings");
+namespace {
 
+Result<int> writeFormatFor(const std::string& path) {
+    std::string ext = lowerExtension(path);
+    if (ext == ".wav") return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    if (ext == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    return makeError(path, "cannot write audio: unknown extension '" + ext + "' (use .wav or .flac)");
+}
+
+std::string tempPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".part" + std::to_string(counter.fetch_add(1));
-    {
-        SndFilePtr f(sf_open(tmp.c_str(), SFM_WRITE, &info));
-        if (!f) return makeError(path, std::string("cannot write audio: ") + sf_strerror(nullptr));
-        // Out-of-range floats are clipped rather than wrapped when stored as integers.
-        sf_command(f.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        sf_count_t frames = sf_count_t(pcm.frames());
-        sf_count_t wrote = sf_writef_float(f.get(), pcm.samples.data(), frames);
-        if (wrote != frames) {
-            std::string why = sf_strerror(f.get());
-            f.reset();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return makeError(path, "cannot write audio: " + why);
-        }
-        sf_write_sync(f.get());
+    return path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+}
+
+} // namespace
+
+Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::open(const std::string& path, int channels, int sampleRate) {
+    auto format = writeFormatFor(path);
+    if (!format) return format.error();
+    if (channels <= 0 || channels > 8)
+        return makeError(path, "cannot write audio: unsupported channel count " + std::to_string(channels));
+    if (sampleRate <= 0) return makeError(path, "cannot write audio: no sample rate");
+    SF_INFO info{};
+    info.format = *format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    if (!sf_format_check(&info)) return makeError(path, "cannot write audio: format not supported for these settings");
+    std::unique_ptr<AudioFileWriter> w(new AudioFileWriter);
+    w->m_path = path;
+    w->m_tmp = tempPathFor(path);
+    w->m_channels = channels;
+    SNDFILE* f = sf_open(w->m_tmp.c_str(), SFM_WRITE, &info);
+    if (!f) return makeError(path, std::string("cannot write audio: ") + sf_strerror(nullptr));
+    // Out-of-range floats are clipped rather than wrapped when stored as integers.
+    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    w->m_file = f;
+    return w;
+}
+
+AudioFileWriter::~AudioFileWriter() {
+    if (m_file) {
+        sf_close(static_cast<SNDFILE*>(m_file));
+        std::error_code ec;
+        std::filesystem::remove(m_tmp, ec);
     }
+}
+
+Result<void> AudioFileWriter::write(const float* samples, size_t frames) {
+    if (!m_file) return makeError(m_path, "cannot write audio: the file is already closed");
+    if (frames == 0) return {};
+    auto* f = static_cast<SNDFILE*>(m_file);
+    sf_count_t wrote = sf_writef_float(f, samples, sf_count_t(frames));
+    m_frames += wrote > 0 ? wrote : 0;
+    if (wrote != sf_count_t(frames)) return makeError(m_path, std::string("cannot write audio: ") + sf_strerror(f));
+    return {};
+}
+
+Result<void> AudioFileWriter::finish() {
+    if (!m_file) return makeError(m_path, "cannot write audio: the file is already closed");
+    auto* f = static_cast<SNDFILE*>(m_file);
+    sf_write_sync(f);
+    int err = sf_close(f);
+    m_file = nullptr;
     std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
+    if (err != 0) {
+        std::filesystem::remove(m_tmp, ec);
+        return makeError(m_path, std::string("cannot write audio: ") + sf_error_number(err));
+    }
+    std::filesystem::rename(m_tmp, m_path, ec);
     if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return makeError(path, "cannot write audio: " + ec.message());
+        std::filesystem::remove(m_tmp, ec);
+        return makeError(m_path, "cannot write audio: " + ec.message());
     }
     return {};
+}
+
+Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm) {
+    if (pcm.channels > 0 && pcm.samples.size() % size_t(pcm.channels) != 0)
+        return makeError(path, "cannot write audio: sample count is not a multiple of the channel count");
+    auto w = AudioFileWriter::open(path, pcm.channels, pcm.sampleRate);
+    if (!w) return w.error();
+    if (auto r = (*w)->write(pcm.samples.data(), pcm.frames()); !r) return r;
+    return (*w)->finish();
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,28 @@ Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate);
 // data goes to a temporary file beside `path` that is renamed over it at the end, so an
 // existing file is never left half-written.
 Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm);
+
+// Writes a WAV (32-bit float) or FLAC (24-bit) file piece by piece, for recordings of
+// unknown length (`--audio-out`). The data goes to a temporary file beside `path` and is
+// renamed over it by finish(); a writer dropped without finish() removes its temporary.
+class AudioFileWriter {
+public:
+    static Result<std::unique_ptr<AudioFileWriter>> open(const std::string& path, int channels, int sampleRate);
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    // Interleaved frames, channels() values each.
+    Result<void> write(const float* samples, size_t frames);
+    Result<void> finish();
+    int channels() const { return m_channels; }
+    int64_t framesWritten() const { return m_frames; }
+    const std::string& path() const { return m_path; }
+
+private:
+    AudioFileWriter() = default;
+    void* m_file = nullptr; // SNDFILE*, kept out of this header
+    std::string m_path, m_tmp;
+    int m_channels = 0;
+    int64_t m_frames = 0;
+};

@@ -1,0 +1,77 @@
+#include "host/audio/AudioClip.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "host/audio/Audio.h"
+#include "host/core/Asset.h"
+#include "host/core/Log.h"
+
+namespace {
+
+std::string stemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+PcmBuffer foldToStereo(PcmBuffer in) {
+    if (in.channels <= 2) return in;
+    PcmBuffer out;
+    out.channels = 2;
+    out.sampleRate = in.sampleRate;
+    size_t frames = in.frames();
+    out.samples.assign(frames * 2, 0.0f);
+    const int left = (in.channels + 1) / 2, right = in.channels / 2;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < in.channels; ++c)
+            out.samples[i * 2 + size_t(c & 1)] += in.samples[i * size_t(in.channels) + size_t(c)] / float(c & 1 ? right : left);
+    return out;
+}
+
+} // namespace
+
+AudioClip::AudioClip(std::string name, PcmBuffer pcm) : m_name(std::move(name)) {
+    if (pcm.channels <= 0 || pcm.empty()) return;
+    pcm = foldToStereo(std::move(pcm));
+    if (pcm.sampleRate != kOutputSampleRate) {
+        auto r = resample(pcm, kOutputSampleRate);
+        if (!r) {
+            m_error = r.error().what;
+            Log::error("audio clip '" + m_name + "': " + m_error);
+            return;
+        }
+        pcm = std::move(*r);
+    }
+    m_channels = pcm.channels;
+    m_rate = kOutputSampleRate;
+    m_frames = int64_t(pcm.frames());
+    m_data = std::move(pcm.samples);
+}
+
+std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
+    auto pcm = decodeAudioFile(path, kOutputSampleRate);
+    if (!pcm) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->m_name = stemOf(path);
+        clip->m_error = pcm.error().what;
+        Log::error(pcm.error().message() + " (the clip plays as silence)");
+        return clip;
+    }
+    return std::make_shared<AudioClip>(stemOf(path), std::move(*pcm));
+}
+
+float AudioClip::length() const { return float(double(m_frames) / double(m_rate)); }
+
+float AudioClip::sample(int64_t frame, int channel) const {
+    if (frame < 0 || frame >= m_frames || channel < 0) return 0.0f;
+    return m_data[size_t(frame) * size_t(m_channels) + size_t(channel % m_channels)];
+}
+
+void registerAudioClipLoader() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (Assets::hasLoader(typeid(AudioClip))) return;
+        Assets::registerLoader<AudioClip>([](const std::string& resolved) { return AudioClip::load(resolved); });
+    });
+}
+
+namespace {
+[[maybe_unused]] const bool g_clipLoaderRegistered = (registerAudioClipLoader(), true);
+}
