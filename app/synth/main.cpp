@@ -1,0 +1,98 @@
+// beatscape-synth: writes a procedural song (drums, bass, chords) with a list of its
+// true beat times, for testing the beat tracker and for the content the build ships.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "host/audio/AudioFile.h"
+#include "offline/SongSynth.h"
+
+namespace {
+
+// Beat list next to the song unless named: song.flac -> song.beats.json.
+std::string defaultBeatsPath(const std::string& song) {
+    std::filesystem::path p(song);
+    return (p.parent_path() / (p.stem().string() + ".beats.json")).string();
+}
+
+bool writeTextAtomically(const std::string& path, const std::string& text, std::string& error) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f) {
+            error = path + ": cannot write (" + std::strerror(errno) + ")";
+            return false;
+        }
+        f << text;
+        f.flush();
+        if (!f) {
+            error = path + ": write failed";
+            std::filesystem::remove(tmp);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        error = path + ": cannot rename the finished file into place (" + ec.message() + ")";
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes a procedural test song (WAV or FLAC, by extension) and a JSON list of its true beat times."};
+    offline::SongSpec spec;
+    std::string out, beatsOut, style = "house";
+    app.add_option("-o,--out", out, "song file to write (.wav or .flac)")->required();
+    app.add_option("--beats", beatsOut, "beat list to write (default: <song>.beats.json)");
+    app.add_option("--style", style, "groove: house, breakbeat, halftime, swing, ballad, rock")
+        ->check(CLI::IsMember(offline::songStyleNames()))
+        ->capture_default_str();
+    app.add_option("--bpm", spec.bpm, "tempo at the start")->check(CLI::Range(30.0, 300.0))->capture_default_str();
+    app.add_option("--end-bpm", spec.endBpm, "tempo at the end: the tempo drifts smoothly to it (default: steady)")
+        ->check(CLI::Range(30.0, 300.0));
+    app.add_option("--seconds,--length", spec.seconds, "length in seconds")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->capture_default_str();
+    app.add_option("--swing", spec.swing, "0 straight .. 1 triplet feel (default: the style's own)")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--seed", spec.seed, "seed of the variations")->capture_default_str();
+    app.add_option("--rate", spec.sampleRate, "sample rate in Hz")->check(CLI::Range(8000, 192000))->capture_default_str();
+    app.add_option("--noise-floor", spec.noiseFloorDb, "level of the background hiss in dBFS")
+        ->check(CLI::Range(-120.0, -20.0))
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    const std::string ext = std::filesystem::path(out).extension().string();
+    if (ext != ".wav" && ext != ".flac") {
+        std::fprintf(stderr, "beatscape-synth: %s: the song must end in .wav or .flac\n", out.c_str());
+        return 2;
+    }
+    spec.style = *offline::parseSongStyle(style);
+    if (beatsOut.empty()) beatsOut = defaultBeatsPath(out);
+
+    const offline::Song song = offline::synthesizeSong(spec);
+    PcmBuffer pcm;
+    pcm.channels = song.channels;
+    pcm.sampleRate = song.sampleRate;
+    pcm.samples = song.samples;
+    if (auto r = writeAudioFile(out, pcm); !r) {
+        std::fprintf(stderr, "beatscape-synth: %s\n", r.error().message().c_str());
+        return 1;
+    }
+    std::string error;
+    if (!writeTextAtomically(beatsOut, offline::beatsJson(spec, song), error)) {
+        std::fprintf(stderr, "beatscape-synth: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

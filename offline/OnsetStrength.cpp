@@ -1,0 +1,142 @@
+#include "offline/OnsetStrength.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace offline {
+namespace {
+// Roughly 10 ms frames and a 43 ms window: short enough to place a beat well inside the
+// 70 ms tolerance, long enough to resolve the bass from the kick.
+constexpr double kHopSeconds = 0.01;
+constexpr double kWindowSeconds = 0.04;
+constexpr double kLogGain = 1000.0; // log(1 + g*m): ~60 dB of useful range
+constexpr int kBandsPerOctave = 4;
+constexpr double kLowestHz = 40.0, kHighestHz = 11000.0;
+} // namespace
+
+OnsetDetector::OnsetDetector(int sampleRate)
+    : m_decim(std::max(1, int(std::lround(sampleRate / 24000.0)))),
+      m_rate(sampleRate / m_decim),
+      m_window([&] {
+          int w = 4;
+          while (w < kWindowSeconds * (sampleRate / m_decim)) w <<= 1;
+          return w;
+      }()),
+      m_hop(std::max(1, int(std::lround(kHopSeconds * m_rate)))),
+      m_frameRate(double(m_rate) / m_hop),
+      m_fft(m_window) {
+    m_hann.resize(m_window);
+    double sum = 0;
+    for (int i = 0; i < m_window; ++i) {
+        m_hann[i] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / m_window));
+        sum += m_hann[i];
+    }
+    // Amplitude-normalised, so the log gain means the same thing at every rate.
+    for (float& w : m_hann) w = float(w * 2.0 / sum);
+
+    const int bins = m_window / 2 + 1;
+    m_bandOfBin.assign(bins, -1);
+    const double binHz = double(m_rate) / m_window;
+    int lastBand = -1, band = -1;
+    for (int k = 1; k < bins; ++k) {
+        const double f = k * binHz;
+        if (f < kLowestHz || f > kHighestHz) continue;
+        const int b = int(std::floor(std::log2(f / kLowestHz) * kBandsPerOctave));
+        if (b != lastBand) { ++band; lastBand = b; } // merge empty low bands away
+        m_bandOfBin[k] = band;
+    }
+    m_bands = band + 1;
+    // Band means, weighted towards the low end: the beat lives in kick, bass and snare
+    // body; hi-hats alone should not out-vote them (they are what pulls a tracker to
+    // double tempo or onto the off-beat).
+    m_bandCount.assign(m_bands, 0.0f);
+    m_bandWeight.assign(m_bands, 0.0f);
+    for (int k = 1; k < bins; ++k)
+        if (m_bandOfBin[k] >= 0) {
+            m_bandCount[m_bandOfBin[k]] += 1;
+            m_bandWeight[m_bandOfBin[k]] = float(1.0 / std::sqrt(1.0 + k * binHz / 1000.0));
+        }
+    m_ring.assign(m_window, 0.0f);
+    m_frame.resize(m_window);
+    m_mag.resize(bins);
+    m_bandNow.resize(m_bands);
+    m_bandPrev.resize(m_bands);
+    // Frame i is centred on analysed sample i*hop: lead in with half a window of zeros.
+    m_written = m_window / 2;
+}
+
+void OnsetDetector::push(std::span<const float> mono) {
+    for (float x : mono) {
+        m_accum += x;
+        if (++m_accumCount < m_decim) continue;
+        const float y = m_accum / float(m_decim);
+        m_accum = 0;
+        m_accumCount = 0;
+        m_ring[m_written % m_window] = y;
+        ++m_written;
+        // The window of frame i ends (in ring terms, lead-in included) at i*hop + window.
+        if (m_written == m_flux.size() * size_t(m_hop) + size_t(m_window)) analyseFrame();
+    }
+}
+
+void OnsetDetector::finish() {
+    // Pad with zeros until the frame centred on the last real sample has been analysed.
+    if (m_written <= size_t(m_window / 2)) return; // nothing was pushed
+    const size_t lastReal = m_written - m_window / 2 - 1;
+    const std::vector<float> zeros(size_t(m_decim), 0.0f);
+    while (m_flux.size() * size_t(m_hop) <= lastReal) push(zeros);
+}
+
+void OnsetDetector::analyseFrame() {
+    const size_t start = m_written - m_window;
+    for (int i = 0; i < m_window; ++i) m_frame[i] = m_ring[(start + i) % m_window] * m_hann[i];
+    m_fft.magnitudes(m_frame, m_mag);
+    std::fill(m_bandNow.begin(), m_bandNow.end(), 0.0f);
+    for (size_t k = 0; k < m_mag.size(); ++k)
+        if (m_bandOfBin[k] >= 0) m_bandNow[m_bandOfBin[k]] += m_mag[k];
+    const float gain = float(kLogGain);
+    for (int b = 0; b < m_bands; ++b) m_bandNow[b] = std::log1p(gain * m_bandNow[b] / m_bandCount[b]);
+    float f = 0;
+    if (m_havePrev)
+        for (int b = 0; b < m_bands; ++b) f += m_bandWeight[b] * std::max(0.0f, m_bandNow[b] - m_bandPrev[b]);
+    std::swap(m_bandNow, m_bandPrev);
+    m_havePrev = true;
+    m_flux.push_back(f);
+}
+
+std::vector<float> OnsetDetector::strength() const {
+    const size_t n = m_flux.size();
+    std::vector<float> out(n, 0.0f);
+    if (n == 0) return out;
+    // Local mean over +-0.15 s, via a prefix sum: removes slow loudness changes so a
+    // quiet verse counts as much as a loud chorus.
+    const int half = std::max(1, int(std::lround(0.15 * m_frameRate)));
+    std::vector<double> prefix(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + m_flux[i];
+    double sum = 0, sum2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lo = i >= size_t(half) ? i - half : 0;
+        const size_t hi = std::min(n, i + half + 1);
+        const double mean = (prefix[hi] - prefix[lo]) / double(hi - lo);
+        out[i] = float(std::max(0.0, m_flux[i] - mean));
+        sum += out[i];
+        sum2 += double(out[i]) * out[i];
+    }
+    const double mean = sum / n;
+    const double sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    if (sd > 1e-9)
+        for (float& v : out) v = float(v / sd);
+    return out;
+}
+
+std::vector<float> onsetStrength(std::span<const float> mono, int sampleRate, double* frameRate) {
+    OnsetDetector d(sampleRate);
+    constexpr size_t kBlock = 4096;
+    for (size_t i = 0; i < mono.size(); i += kBlock) d.push(mono.subspan(i, std::min(kBlock, mono.size() - i)));
+    d.finish();
+    if (frameRate) *frameRate = d.frameRate();
+    return d.strength();
+}
+
+} // namespace offline
