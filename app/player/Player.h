@@ -1,0 +1,53 @@
+// The beatscape player: command-line options, the subsystems a run installs, the start
+// scene, the trace and the frame loop.
+//
+// Subsystems are installed in one place, Player::installSubsystems(); each optional
+// area is compiled in when its library exists (BS_HAVE_AUDIO, BS_HAVE_RENDER,
+// BS_HAVE_PHYSICS, BS_HAVE_UI, set by app/player/CMakeLists.txt).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/player/Trace.h"
+#include "host/Engine.h"
+
+struct PlayerOptions {
+    bool headless = false;
+    int scene = 0;
+    std::string sceneFile;       // a scene outside the list (for scene authors)
+    std::string contentDir;      // defaults to the source tree's content/
+    std::string generatedDir;    // <build>/content/generated
+    std::optional<uint64_t> seed;
+    int64_t frames = -1;
+    double seconds = -1;
+    double fps = 60;
+    std::string inputFile;
+    std::string traceFile;
+    std::vector<std::string> traceEvents;
+    bool listScenes = false;
+};
+
+class Player {
+public:
+    // Adds the flags of this file's options to `app`. Areas with their own flags add
+    // them next to these (and their fields to PlayerOptions).
+    static void addFlags(CLI::App& app, PlayerOptions& o);
+
+    explicit Player(PlayerOptions o);
+    ~Player();
+    // Runs to the end; returns the process exit code. Errors are one line on stderr.
+    int run();
+
+private:
+    void installSubsystems();
+    std::string findFile(const std::string& path) const;
+
+    PlayerOptions m_opt;
+    Trace m_trace;
+    std::unique_ptr<Engine> m_engine;
+};

@@ -1,0 +1,34 @@
+// The JSONL trace of a run (--trace FILE): one JSON object per line, each with the
+// frame number and the scene clock first:
+//   {"frame":12,"t":0.2,"kind":"log","level":"info","text":"..."}
+//   {"frame":130,"t":2.1666666666666665,"kind":"scene","index":1,"name":"Pulse Ring"}
+//   {"frame":200,"t":3.3333333333333335,"kind":"event","name":"OnBeatRecognized","args":[...]}
+// Headless runs give the same trace byte for byte for the same command.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/core/Json.h"
+#include "host/core/Log.h"
+#include "host/core/Result.h"
+
+class Scene;
+
+class Trace final : public LogSink {
+public:
+    Trace() = default;
+    ~Trace() override;
+    Result<void> open(const std::string& path);
+    bool isOpen() const { return m_file != nullptr; }
+
+    void write(LogLevel level, std::string_view text) override;
+    void scene(const Scene& s);
+    void event(const char* name, json::Value args);
+    void close();
+
+private:
+    void line(const char* kind, std::vector<std::pair<std::string, json::Value>> members);
+    std::FILE* m_file = nullptr;
+};
