@@ -7,6 +7,9 @@
 RenderSubsystem::RenderSubsystem(GlContext* context, Options options)
     : m_context(context), m_options(options) {}
 
+RenderSubsystem::RenderSubsystem(std::unique_ptr<GlContext> context, Options options)
+    : m_ownedContext(std::move(context)), m_context(m_ownedContext.get()), m_options(options) {}
+
 RenderSubsystem::~RenderSubsystem() {
     // GL objects die with the renderer and the framebuffer: their context must be current.
     if (m_context) m_context->makeCurrent();

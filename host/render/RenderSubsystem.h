@@ -29,10 +29,18 @@ public:
         float eyeSeparation = 0.064f;
     };
     RenderSubsystem(GlContext* context, Options options);
+    // Owns the context (and frees it after every GL object of the renderer).
+    RenderSubsystem(std::unique_ptr<GlContext> context, Options options);
     ~RenderSubsystem() override;
 
     Result<void> init();
     void setFrameSink(FrameSink* sink) { m_sink = sink; }
+    // Owns the sink: it is destroyed (and so finishes writing) with the subsystem.
+    void setFrameSink(std::unique_ptr<FrameSink> sink) {
+        m_ownedSink = std::move(sink);
+        m_sink = m_ownedSink.get();
+    }
+    FrameSink* frameSink() const { return m_sink; }
 
     const char* name() const override { return "render"; }
     int order() const override { return 100; }
@@ -50,6 +58,9 @@ public:
 
 private:
     bool wantsThisFrame() const;
+    // Declared first so they are destroyed last, after the GL objects below.
+    std::unique_ptr<GlContext> m_ownedContext;
+    std::unique_ptr<FrameSink> m_ownedSink;
     GlContext* m_context;
     Options m_options;
     GlRenderer m_renderer;

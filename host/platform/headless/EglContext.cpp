@@ -67,7 +67,8 @@ EglContext::~EglContext() {
     EGLDisplay dpy = static_cast<EGLDisplay>(m_display);
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (m_context) eglDestroyContext(dpy, static_cast<EGLContext>(m_context));
-    eglTerminate(dpy);
+    // No eglTerminate: the display handle is one per process, shared by every context
+    // on it, and terminating it would pull the ground from under the others.
 }
 
 bool EglContext::makeCurrent() {

@@ -8,6 +8,7 @@
 #include "host/Engine.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
+#include "host/platform/headless/EglOffscreen.h"
 #include "host/platform/headless/OffscreenCapture.h"
 #include "host/render/Camera.h"
 #include "host/render/Light.h"
@@ -195,6 +196,29 @@ TEST_F(GlTest, EngineWritesEveryKthFrameWithFramesOut) {
     }
     EXPECT_FALSE(std::filesystem::exists(capture.pathFor(1)));
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlTest, OffscreenRendererOwnsContextAndCapture) {
+    auto dir = std::filesystem::temp_directory_path() / ("bs_offscreen_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        auto bad = makeOffscreenRenderer(dir.string(), -1);
+        ASSERT_FALSE(bad.ok());
+        EXPECT_NE(bad.error().message().find("--every"), std::string::npos);
+
+        Engine engine;
+        auto r = makeOffscreenRenderer(dir.string(), 3, {W, H, false, 0.064f});
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        engine.addSubsystem(std::move(r.value()));
+        auto scene = std::make_unique<Scene>("offscreen");
+        addCamera(*scene, {0, 0, -3}, {0, 0, 0});
+        engine.setScene(std::move(scene));
+        for (int i = 0; i < 7; ++i) engine.frame(1.0 / 60, 0);
+    } // the engine, its renderer and the capture are gone: every frame is on disk
+    for (int f : {0, 3, 6}) EXPECT_TRUE(std::filesystem::exists(dir / ("frame_00000" + std::to_string(f) + ".png")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame_000001.png"));
+    std::filesystem::remove_all(dir);
+    s_context->makeCurrent();
 }
 
 TEST(OffscreenCapture, BadArgumentsAreErrorsNamingTheFlag) {
