@@ -7,6 +7,7 @@
 #include "host/audio/Spectrum.h"
 #include "host/core/Log.h"
 #include "host/scene/Registry.h"
+#include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 
 BS_COMPONENT(AudioSource)

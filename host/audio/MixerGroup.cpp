@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/scene/Registry.h"
+#include "host/scene/Scene.h"
 
 BS_COMPONENT(MixerGroup)
 
