@@ -1,0 +1,37 @@
+// ModalDialog: a title, a message and two buttons over a dimmed screen; everything under
+// it is blocked until one button is chosen. The desktop shows the headset's quit
+// confirmation with it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/ui/Selectable.h"
+
+class Text;
+
+class ModalDialog : public Component {
+public:
+    std::string title = "Quit?";
+    std::string message;
+    std::string confirmLabel = "Quit";
+    std::string cancelLabel = "Cancel";
+
+    // Opens a dialog in `scene` (on a new screen canvas above everything, with an event
+    // system if the scene has none). The callbacks run once, then the dialog closes.
+    static ModalDialog* open(Scene& scene, std::string title, std::string message,
+                             std::string confirmLabel, std::string cancelLabel,
+                             std::function<void()> onConfirm, std::function<void()> onCancel);
+    void confirm();
+    void cancel();
+    bool isOpen() const { return m_open; }
+    Button* confirmButton() const { return m_confirm.get(); }
+    Button* cancelButton() const { return m_cancel.get(); }
+
+private:
+    void build();
+    void close();
+    std::function<void()> m_onConfirm, m_onCancel;
+    Ref<Button> m_confirm, m_cancel;
+    bool m_open = false;
+};

@@ -1,0 +1,37 @@
+// The UI's part of the frame: lays out every canvas, runs the event system after the
+// input poll, and draws the canvases and the immediate-mode overlay over the rendered
+// frame (screen canvases and the overlay in pixels, world canvases in each view).
+#pragma once
+
+#include <memory>
+
+#include "host/Engine.h"
+
+class UiDrawList;
+class UiPass;
+
+class UiSubsystem final : public Subsystem {
+public:
+    UiSubsystem();
+    ~UiSubsystem() override;
+    const char* name() const override { return "ui"; }
+    int order() const override { return 150; } // after input backends and the renderer
+    void pollInput() override;
+    void afterFrame() override;
+    void overlay() override;
+
+    // Computes every UiRect of the scene's canvases.
+    static void layout(Scene& scene);
+    // The scene's canvases as quads: screen canvases in output pixels, world canvases in
+    // world units.
+    static void build(Scene& scene, UiDrawList& screen, UiDrawList& world);
+    // The overlay commands of this frame, in output pixels (origin bottom left).
+    static void buildOverlay(UiDrawList& out, int outputHeight);
+
+private:
+    std::unique_ptr<UiPass> m_pass;
+    bool m_passFailed = false;
+};
+
+// Adds the UI subsystem to the engine.
+void installUi(Engine& engine);
