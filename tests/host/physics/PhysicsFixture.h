@@ -1,0 +1,95 @@
+// A scene on an engine with physics, stepped in whole fixed steps (0.02 s frames).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Engine.h"
+#include "host/core/Log.h"
+#include "host/physics/BoxCollider.h"
+#include "host/physics/CapsuleCollider.h"
+#include "host/physics/MeshCollider.h"
+#include "host/physics/Physics.h"
+#include "host/physics/RigidBody.h"
+#include "host/physics/SphereCollider.h"
+#include "host/time/Time.h"
+
+// Writes every physics callback it gets as "<kind> <other object>".
+class Recorder : public Behaviour {
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    void put(const char* k, const std::string& other) {
+        if (log) log->push_back(tag + ":" + k + " " + other);
+    }
+    void onVolumeEnter(Collider& o) override { put("enter", o.object().name()); }
+    void onVolumeStay(Collider& o) override { put("stay", o.object().name()); }
+    void onVolumeExit(Collider& o) override { put("exit", o.object().name()); }
+    void onContactBegin(const Collision& c) override {
+        last = c;
+        put("begin", c.object->name());
+    }
+    void onContactStay(const Collision& c) override {
+        last = c;
+        put("cstay", c.object->name());
+    }
+    void onContactEnd(const Collision& c) override { put("end", c.object->name()); }
+    Collision last;
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Physics::resetLayerCollisions();
+        Physics::setGravity({0, -9.81f, 0});
+        engine = std::make_unique<Engine>();
+        installPhysics(*engine);
+        auto s = std::make_unique<Scene>("physics-test");
+        scene = s.get();
+        engine->setScene(std::move(s));
+    }
+    void TearDown() override {
+        engine.reset();
+        Physics::resetLayerCollisions();
+    }
+    // Runs frames of one fixed step each.
+    void steps(int n, double frame = 0.02) {
+        for (int i = 0; i < n; ++i) engine->frame(frame, 0);
+    }
+    SceneObject* ground(float top = 0) {
+        SceneObject* g = scene->createObject("Ground", Vec3{0, top - 0.5f, 0}, Quat{});
+        g->addComponent<BoxCollider>()->size = {20, 1, 20};
+        return g;
+    }
+    SceneObject* box(const std::string& name, Vec3 at, bool kinematic = false) {
+        SceneObject* o = scene->createObject(name, at, Quat{});
+        o->addComponent<BoxCollider>();
+        auto* b = o->addComponent<RigidBody>();
+        b->isKinematic = kinematic;
+        return o;
+    }
+    SceneObject* ball(const std::string& name, Vec3 at, float radius, bool kinematic) {
+        SceneObject* o = scene->createObject(name, at, Quat{});
+        o->addComponent<SphereCollider>()->radius = radius;
+        auto* b = o->addComponent<RigidBody>();
+        b->isKinematic = kinematic;
+        return o;
+    }
+    Recorder* record(SceneObject* o, std::vector<std::string>& log, std::string tag) {
+        auto* r = o->addComponent<Recorder>();
+        r->log = &log;
+        r->tag = std::move(tag);
+        return r;
+    }
+    static int count(const std::vector<std::string>& log, const std::string& s) {
+        int n = 0;
+        for (auto& l : log) n += l == s;
+        return n;
+    }
+
+    std::unique_ptr<Engine> engine;
+    Scene* scene = nullptr;
+};

@@ -1,0 +1,382 @@
+// Bodies, contacts, volumes, layers, kinematic motion and interpolation.
+#include "tests/host/physics/PhysicsFixture.h"
+
+TEST_F(PhysicsTest, FallingBoxComesToRestOnTheGround) {
+    ground();
+    SceneObject* b = box("Box", {0, 2, 0});
+    steps(150);
+    Vec3 p = b->transform().position();
+    EXPECT_NEAR(p.y, 0.5f, 0.03f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    EXPECT_LT(b->getComponent<RigidBody>()->velocity().length(), 0.05f);
+}
+
+TEST_F(PhysicsTest, GravityOffKeepsABodyFloatingAndImpulsesChangeVelocityByForceOverMass) {
+    SceneObject* o = box("Box", {0, 5, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->mass = 2;
+    steps(10);
+    EXPECT_NEAR(o->transform().position().y, 5.0f, 1e-4f);
+    rb->addForce({4, 0, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-5f);
+    rb->addForce({1, 0, 0}, ForceMode::VelocityChange);
+    EXPECT_NEAR(rb->velocity().x, 3.0f, 1e-5f);
+    steps(50); // one second
+    EXPECT_NEAR(o->transform().position().x, 3.0f, 0.01f);
+}
+
+TEST_F(PhysicsTest, ContinuousForceAcceleratesByForceOverMass) {
+    SceneObject* o = box("Box", {0, 0, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->mass = 4;
+    for (int i = 0; i < 50; ++i) {
+        rb->addForce({8, 0, 0}); // 2 m/s^2
+        steps(1);
+    }
+    EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, FrozenAxesDoNotMove) {
+    SceneObject* o = box("Box", {0, 0, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->freezePositionX = true;
+    rb->freezeRotationY = true;
+    rb->setVelocity({3, 1, 0});
+    rb->setAngularVelocity({0, 2, 0});
+    steps(20);
+    Vec3 p = o->transform().position();
+    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
+    EXPECT_GT(p.y, 0.3f);
+    EXPECT_NEAR(math::angle(o->transform().rotation(), Quat{}), 0.0f, 0.01f);
+}
+
+TEST_F(PhysicsTest, DragSlowsAsOneOverOnePlusDragTimesStep) {
+    SceneObject* o = box("Box", {0, 0, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->drag = 5;
+    rb->setVelocity({10, 0, 0});
+    steps(10);
+    float expected = 10.0f * std::pow(1.0f / (1.0f + 5 * 0.02f), 10.0f);
+    EXPECT_NEAR(rb->velocity().x, expected, 0.05f);
+}
+
+TEST_F(PhysicsTest, ContactBeginStayEndReachBothSidesInOrder) {
+    std::vector<std::string> log;
+    SceneObject* g = ground();
+    record(g, log, "g");
+    SceneObject* b = ball("Ball", {0, 0.6f, 0}, 0.5f, false);
+    record(b, log, "b");
+    steps(30);
+    EXPECT_EQ(count(log, "b:begin Ground"), 1);
+    EXPECT_EQ(count(log, "g:begin Ball"), 1);
+    // The ground was created first, so it is told first.
+    auto first = std::find(log.begin(), log.end(), "g:begin Ball");
+    ASSERT_NE(first, log.end());
+    EXPECT_EQ(*(first + 1), "b:begin Ground");
+    int stays = count(log, "b:cstay Ground");
+    EXPECT_GT(stays, 20);
+    EXPECT_EQ(stays, count(log, "g:cstay Ball"));
+    Recorder* rb = b->getComponent<Recorder>();
+    ASSERT_FALSE(rb->last.contacts.empty());
+    EXPECT_GT(rb->last.contacts[0].normal.y, 0.9f); // from the ground towards the ball
+    EXPECT_EQ(rb->last.collider, g->getComponent<Collider>());
+    // Lift it away: exactly one end on each side, then silence.
+    b->getComponent<RigidBody>()->useGravity = false;
+    b->transform().setPosition({0, 5, 0});
+    b->getComponent<RigidBody>()->setVelocity({});
+    log.clear();
+    steps(5);
+    EXPECT_EQ(count(log, "b:end Ground"), 1);
+    EXPECT_EQ(count(log, "g:end Ball"), 1);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(PhysicsTest, ContactWithAChildColliderNamesTheBodysObject) {
+    std::vector<std::string> log;
+    SceneObject* g = ground();
+    record(g, log, "g");
+    SceneObject* body = scene->createObject("Body", Vec3{0, 0.8f, 0}, Quat{});
+    body->addComponent<RigidBody>();
+    SceneObject* foot = scene->createObject("Foot", Vec3{0.5f, 0.3f, 0}, Quat{}, &body->transform());
+    foot->addComponent<SphereCollider>()->radius = 0.25f;
+    SceneObject* foot2 = scene->createObject("Foot2", Vec3{-0.5f, 0.3f, 0}, Quat{}, &body->transform());
+    foot2->addComponent<SphereCollider>()->radius = 0.25f;
+    steps(100);
+    // One touching pair per foot, named after the body; a rocking body may lift a foot
+    // for a step, but every begin is matched by an end until both rest.
+    EXPECT_GE(count(log, "g:begin Body"), 2);
+    EXPECT_EQ(count(log, "g:begin Body") - count(log, "g:end Body"), 2);
+    EXPECT_NEAR(body->transform().position().y, 0.75f, 0.03f);
+    EXPECT_EQ(foot->getComponent<Collider>()->attachedRigidbody(), body->getComponent<RigidBody>());
+}
+
+TEST_F(PhysicsTest, TwoStaticOrKinematicObjectsMakeNoContacts) {
+    std::vector<std::string> log;
+    SceneObject* g = ground();
+    record(g, log, "g");
+    SceneObject* k = box("Kin", {0, 0.3f, 0}, true);
+    record(k, log, "k");
+    steps(10);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsTest, LayersThatDoNotCollideFallThrough) {
+    SceneObject* g = ground();
+    g->setLayer(3);
+    SceneObject* a = box("A", {-2, 1, 0});
+    a->setLayer(5);
+    SceneObject* b = box("B", {2, 1, 0});
+    b->setLayer(4);
+    Physics::setLayerCollision(3, 5, false);
+    EXPECT_FALSE(Physics::getLayerCollision(5, 3));
+    EXPECT_TRUE(Physics::getLayerCollision(3, 4));
+    steps(60);
+    EXPECT_LT(a->transform().position().y, -2.0f);
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+    // Turned back on at run time, the next box lands.
+    Physics::setLayerCollision(3, 5, true);
+    SceneObject* c = box("C", {0, 1, 3});
+    c->setLayer(5);
+    steps(60);
+    EXPECT_NEAR(c->transform().position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, BadLayerIsOneErrorAndChangesNothing) {
+    LogCapture cap;
+    Physics::setLayerCollision(-1, 40, false);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1);
+    EXPECT_TRUE(Physics::getLayerCollision(0, 0));
+}
+
+// ---- volumes ---------------------------------------------------------------------------
+
+struct VolumeCase {
+    float x;        // centre of a 0.5-radius ball; the volume is a unit box at the origin
+    bool inside;
+};
+
+TEST_F(PhysicsTest, VolumeEnterAndExitFollowTheShapesNotTheirBounds) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Volume", Vec3{}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    record(vol, log, "v");
+    // A ball coming at the box's corner diagonally: bounds overlap well before the shapes.
+    SceneObject* b = ball("Orb", {5, 5, 0}, 0.5f, true);
+    steps(2);
+    const VolumeCase cases[] = {
+        {1.02f, false}, {0.98f, true}, {0.6f, true}, {1.02f, false}, {-0.98f, true}, {-1.02f, false},
+    };
+    bool inside = false;
+    for (const VolumeCase& c : cases) {
+        log.clear();
+        b->transform().setPosition({c.x, 0, 0});
+        steps(1);
+        std::string want = c.inside ? (inside ? "v:stay Orb" : "v:enter Orb") : (inside ? "v:exit Orb" : "");
+        if (want.empty()) {
+            EXPECT_TRUE(log.empty()) << "x " << c.x;
+        } else {
+            EXPECT_EQ(count(log, want), 1) << "x " << c.x << " wants " << want;
+        }
+        inside = c.inside;
+    }
+    // Corner: along the diagonal the bounds overlap at d < 1.5 but the sphere only
+    // touches the box corner at d < 0.5 + sqrt(0.5).
+    log.clear();
+    b->transform().setPosition({0.5f + 0.40f, 0.5f + 0.40f, 0}); // corner distance 0.566 > 0.5
+    steps(1);
+    EXPECT_TRUE(log.empty() || count(log, "v:exit Orb") == 1);
+    log.clear();
+    steps(1);
+    EXPECT_TRUE(log.empty());
+    b->transform().setPosition({0.5f + 0.3f, 0.5f + 0.3f, 0}); // 0.424 < 0.5
+    steps(1);
+    EXPECT_EQ(count(log, "v:enter Orb"), 1);
+}
+
+TEST_F(PhysicsTest, VolumeTellsBothSidesAndExitsComeBeforeEntersInAStep) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Ring", Vec3{}, Quat{});
+    vol->addComponent<SphereCollider>()->isTrigger = true;
+    record(vol, log, "r");
+    SceneObject* a = ball("A", {0, 0, 0}, 0.2f, true);
+    record(a, log, "a");
+    SceneObject* b = ball("B", {0, 5, 0}, 0.2f, true);
+    steps(1);
+    EXPECT_EQ(count(log, "r:enter A"), 1);
+    EXPECT_EQ(count(log, "a:enter Ring"), 1);
+    log.clear();
+    a->transform().setPosition({0, -5, 0});
+    b->transform().setPosition({0, 0, 0});
+    steps(1);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "r:exit A");
+    EXPECT_EQ(log[1], "a:exit Ring");
+    EXPECT_EQ(log[2], "r:enter B");
+}
+
+TEST_F(PhysicsTest, DeactivatedObjectLeavesTheVolumeOnTheNextStep) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Ring", Vec3{}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    record(vol, log, "r");
+    SceneObject* a = ball("A", {0, 0, 0}, 0.2f, true);
+    steps(3);
+    log.clear();
+    a->setActive(false);
+    steps(1);
+    EXPECT_EQ(log, std::vector<std::string>{"r:exit A"});
+    log.clear();
+    a->setActive(true);
+    steps(1);
+    EXPECT_EQ(log, std::vector<std::string>{"r:enter A"});
+    // Destroyed: freed at the end of the frame, so no exit can name it; nothing crashes.
+    log.clear();
+    scene->destroy(a);
+    steps(3);
+    EXPECT_EQ(count(log, "r:enter A"), 0);
+}
+
+TEST_F(PhysicsTest, StaticVolumeAndStaticColliderDoNotMeet) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Vol", Vec3{}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    record(vol, log, "v");
+    scene->createObject("Wall", Vec3{}, Quat{})->addComponent<BoxCollider>();
+    steps(3);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsTest, DynamicBodyFallsThroughAVolumeAndIsToldOnce) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Vol", Vec3{0, 0, 0}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    record(vol, log, "v");
+    ball("Drop", {0, 3, 0}, 0.25f, false);
+    steps(80);
+    EXPECT_EQ(count(log, "v:enter Drop"), 1);
+    EXPECT_EQ(count(log, "v:exit Drop"), 1);
+    EXPECT_GE(count(log, "v:stay Drop"), 1);
+}
+
+TEST_F(PhysicsTest, VolumeOnABodyFollowsIt) {
+    std::vector<std::string> log;
+    SceneObject* sensor = scene->createObject("Sensor", Vec3{0, 0, 0}, Quat{});
+    auto* rb = sensor->addComponent<RigidBody>();
+    rb->useGravity = false;
+    sensor->addComponent<SphereCollider>()->isTrigger = true;
+    record(sensor, log, "s");
+    scene->createObject("Post", Vec3{3, 0, 0}, Quat{})->addComponent<BoxCollider>();
+    rb->setVelocity({5, 0, 0});
+    steps(60);
+    EXPECT_EQ(count(log, "s:enter Post"), 1);
+    EXPECT_EQ(count(log, "s:exit Post"), 1);
+    EXPECT_NEAR(sensor->transform().position().x, 6.0f, 0.01f); // no contact response
+}
+
+// ---- kinematic motion ------------------------------------------------------------------
+
+TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformWithoutPushing) {
+    ground();
+    SceneObject* crate = box("Crate", {0, 0.5f, 0});
+    steps(30);
+    SceneObject* k = box("Kin", {5, 0.5f, 0}, true);
+    steps(2);
+    k->transform().setPosition({0, 0.5f, 3}); // a teleport beside the crate
+    steps(2);
+    EXPECT_NEAR(k->getComponent<RigidBody>()->position().z, 3.0f, 1e-5f);
+    EXPECT_NEAR(crate->transform().position().z, 0.0f, 0.01f);
+    EXPECT_LT(crate->getComponent<RigidBody>()->velocity().length(), 0.1f);
+}
+
+TEST_F(PhysicsTest, KinematicMovePositionSweepsAndPushes) {
+    ground();
+    SceneObject* crate = box("Crate", {0, 0.5f, 0});
+    SceneObject* k = box("Kin", {-2, 0.5f, 0}, true);
+    auto* kb = k->getComponent<RigidBody>();
+    steps(20);
+    for (int i = 0; i < 50; ++i) {
+        kb->movePosition(kb->position() + Vec3{0.04f, 0, 0}); // 2 m/s
+        steps(1);
+    }
+    EXPECT_NEAR(k->transform().position().x, 0.0f, 1e-4f);
+    EXPECT_GT(crate->transform().position().x, 0.9f); // pushed ahead
+    // movePosition on a dynamic body teleports it at the next step.
+    crate->getComponent<RigidBody>()->movePosition({0, 3, 7});
+    steps(1);
+    EXPECT_NEAR(crate->transform().position().z, 7.0f, 0.01f);
+}
+
+TEST_F(PhysicsTest, DynamicBodyMovedByCodeTeleportsAndKeepsVelocity) {
+    SceneObject* o = box("Box", {0, 0, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->setVelocity({1, 0, 0});
+    steps(5);
+    o->transform().setPosition({10, 0, 0});
+    steps(1);
+    EXPECT_NEAR(o->transform().position().x, 10.02f, 1e-3f);
+    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, InterpolationBlendsBetweenTheLastTwoSteps) {
+    SceneObject* o = box("Box", {0, 0, 0});
+    auto* rb = o->getComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->interpolate = true;
+    rb->setVelocity({1, 0, 0});
+    steps(4); // x = 0.08 after four steps
+    // A 0.03 s frame: one step (x 0.10) with half a step left over.
+    engine->frame(0.03, 0);
+    EXPECT_NEAR(Time::physicsAlpha(), 0.5f, 1e-3f);
+    EXPECT_NEAR(o->transform().position().x, 0.09f, 1e-4f);
+    EXPECT_NEAR(rb->position().x, 0.10f, 1e-4f);
+    rb->interpolate = false;
+    engine->frame(0.03, 0); // 0.06 s accumulated: two more steps
+    EXPECT_NEAR(o->transform().position().x, 0.14f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, ConcaveMeshGroundHoldsABall) {
+    SceneObject* g = scene->createObject("Floor", Vec3{}, Quat{});
+    g->addComponent<MeshCollider>()->mesh =
+        std::const_pointer_cast<Mesh>(Mesh::primitive(PrimitiveKind::Plane));
+    SceneObject* b = ball("Ball", {1, 1, 1}, 0.5f, false);
+    steps(100);
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(PhysicsTest, CapsuleStandsOnItsEnd) {
+    ground();
+    SceneObject* o = scene->createObject("Capsule", Vec3{0, 1.5f, 0}, Quat{});
+    auto* c = o->addComponent<CapsuleCollider>();
+    c->radius = 0.25f;
+    c->height = 2;
+    o->addComponent<RigidBody>()->freezeRotationX = true;
+    o->getComponent<RigidBody>()->freezeRotationZ = true;
+    steps(100);
+    EXPECT_NEAR(o->transform().position().y, 1.0f, 0.03f);
+}
+
+TEST_F(PhysicsTest, ScaledStaticColliderGrowsAtTheNextStep) {
+    std::vector<std::string> log;
+    SceneObject* vol = scene->createObject("Vol", Vec3{}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    record(vol, log, "v");
+    ball("Orb", {0.9f, 0, 0}, 0.2f, true);
+    steps(2);
+    EXPECT_TRUE(log.empty());
+    vol->transform().setLocalScale({2, 2, 2});
+    steps(1);
+    EXPECT_EQ(count(log, "v:enter Orb"), 1);
+}
+
+TEST_F(PhysicsTest, SceneChangeDropsTheWorld) {
+    box("Box", {0, 0, 0});
+    steps(2);
+    engine->setScene(std::make_unique<Scene>("next"));
+    steps(2);
+    EXPECT_FALSE(Physics::castRay({0, 5, 0}, {0, -1, 0}));
+}
