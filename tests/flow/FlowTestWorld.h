@@ -1,5 +1,5 @@
-// A small world for flow tests: an engine at 60 frames per second, a scene built in a
-// few lines, a stand-in scene loader that records what was asked of it and whose
+// A small world for flow tests: an engine at 60 frames per second with audio on the
+// virtual sink, a scene built in a few lines, a stand-in scene loader that records what was asked of it and whose
 // background load the test steps by hand, and the headset buttons set directly.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "flow/SceneSwitch.h"
 #include "host/Engine.h"
+#include "host/audio/AudioSubsystem.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
 #include "host/input/Input.h"
@@ -73,6 +74,8 @@ public:
         auto poll = std::make_unique<KeyPoll>();
         m_input = poll.get();
         engine.addSubsystem(std::move(poll));
+        // Audio on the virtual sink: songs play and end with the frame clock.
+        engine.addSubsystem(std::make_unique<AudioSubsystem>());
     }
     ~World() {
         SceneSwitch::setCurrent(nullptr);
