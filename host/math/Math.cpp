@@ -330,14 +330,15 @@ Vec3 toEuler(Quat q) {
     float r00 = 1 - 2 * (q.y * q.y + q.z * q.z);
     float r20 = 2 * (q.x * q.z - q.w * q.y);
     float sx = clamp(-r12, -1.0f, 1.0f);
-    float x, y, z;
-    if (std::fabs(sx) > 0.99999f) {
-        // Gimbal lock: X at +-90, roll folded into yaw.
-        x = sx > 0 ? 90.0f : -90.0f;
+    // cos X from the other entries of its column, not from sqrt(1 - sx^2): near the poles
+    // asin loses the last tenths of a degree, and a pitch of 89.8 would read back as 90.
+    float cx = std::sqrt(r10 * r10 + r11 * r11);
+    float x = std::atan2(sx, cx) * RAD2DEG, y, z;
+    if (cx < 1e-5f) {
+        // Gimbal lock (X at +-90 within 0.001 deg): roll cannot be told from yaw; fold it in.
         z = 0;
         y = std::atan2(-r20, r00) * RAD2DEG;
     } else {
-        x = std::asin(sx) * RAD2DEG;
         y = std::atan2(r02, r22) * RAD2DEG;
         z = std::atan2(r10, r11) * RAD2DEG;
     }
