@@ -1,0 +1,207 @@
+// beatscape-analyze: songs in, recordings out (beats with their level, band frames and
+// raw blocks on the live taps' scale), optional plots, and beat scoring against truth.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "host/core/Log.h"
+#include "offline/Analyzer.h"
+#include "offline/Plot.h"
+#include "offline/Scoring.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int runScore(const std::vector<std::string>& files, const offline::ScoreOptions& so) {
+    if (files.size() < 2 || files.size() % 2 != 0) {
+        std::fprintf(stderr, "beatscape-analyze: --score takes pairs of files: EST.json TRUTH.json [EST.json TRUTH.json ...]\n");
+        return 2;
+    }
+    struct Row {
+        std::string name;
+        offline::BeatScore s;
+    };
+    std::vector<Row> rows;
+    int failed = 0;
+    for (size_t i = 0; i < files.size(); i += 2) {
+        auto est = offline::readBeatTimes(files[i]);
+        auto ref = offline::readBeatTimes(files[i + 1]);
+        if (!est || !ref) {
+            std::fprintf(stderr, "beatscape-analyze: %s\n", (!est ? est.error() : ref.error()).message().c_str());
+            ++failed;
+            continue;
+        }
+        rows.push_back({fs::path(files[i]).stem().string(), offline::scoreBeats(*est, *ref, so)});
+    }
+    size_t w = 4;
+    for (const Row& r : rows) w = std::max(w, r.name.size());
+    std::printf("%-*s  %9s  %9s  %6s  %8s  %8s\n", int(w), "song", "F-measure", "precision", "recall", "matched", "true");
+    double sum = 0, worst = rows.empty() ? 0 : 1;
+    for (const Row& r : rows) {
+        std::printf("%-*s  %9.3f  %9.3f  %6.3f  %8d  %8d\n", int(w), r.name.c_str(), r.s.fMeasure, r.s.precision,
+                    r.s.recall, r.s.matched, r.s.reference);
+        sum += r.s.fMeasure;
+        worst = std::min(worst, r.s.fMeasure);
+    }
+    if (rows.size() > 1) std::printf("%-*s  %9.3f  (lowest %.3f, %zu songs)\n", int(w), "mean", sum / rows.size(), worst, rows.size());
+    return failed ? 1 : 0;
+}
+
+// One line per song, redrawn in place while the jobs run (terminal only).
+class Progress {
+public:
+    Progress(std::vector<std::string> names, bool enabled) : m_names(std::move(names)), m_enabled(enabled) {
+        m_value = std::make_unique<std::atomic<int>[]>(m_names.size());
+        m_state = std::make_unique<std::atomic<int>[]>(m_names.size());
+        for (size_t i = 0; i < m_names.size(); ++i) m_value[i] = 0, m_state[i] = 0;
+        for (const auto& n : m_names) m_width = std::max(m_width, n.size());
+        m_width = std::min<size_t>(m_width, 40);
+        if (m_enabled) {
+            for (size_t i = 0; i < m_names.size(); ++i) std::fprintf(stderr, "\n");
+            draw();
+            m_thread = std::thread([this] {
+                while (!m_stop) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    draw();
+                }
+            });
+        }
+    }
+    ~Progress() { stop(); }
+    void set(size_t i, double f) { m_value[i] = int(f * 1000); }
+    void done(size_t i, bool ok) { m_state[i] = ok ? 1 : 2, m_value[i] = 1000; }
+    void stop() {
+        if (!m_enabled || m_stop.exchange(true)) return;
+        if (m_thread.joinable()) m_thread.join();
+        draw();
+    }
+
+private:
+    void draw() {
+        std::lock_guard lock(m_mutex);
+        std::string out = fmt::format("\x1b[{}A", m_names.size());
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            const int v = m_value[i];
+            constexpr int kBar = 30;
+            const int filled = v * kBar / 1000;
+            std::string name = m_names[i].substr(0, m_width);
+            const char* tail = m_state[i] == 1 ? "done" : m_state[i] == 2 ? "failed" : "";
+            out += fmt::format("\r\x1b[2K{:<{}} [{}{}] {:3}% {}\n", name, m_width, std::string(size_t(filled), '#'),
+                               std::string(size_t(kBar - filled), '.'), v / 10, tail);
+        }
+        std::fputs(out.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    std::vector<std::string> m_names;
+    bool m_enabled;
+    size_t m_width = 4;
+    std::unique_ptr<std::atomic<int>[]> m_value, m_state;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Analyses songs into recordings (beats, band frames, raw blocks) for the experience scenes,\n"
+                 "or scores beat lists: beatscape-analyze --score EST.json TRUTH.json [...]"};
+    std::vector<std::string> inputs;
+    std::string out, outDir, plot, plotDir;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool score = false, quiet = false;
+    offline::AnalyzeOptions ao;
+    offline::ScoreOptions so;
+    app.add_option("inputs", inputs, "songs to analyse (with --score: pairs of estimate and truth files)")->required();
+    auto* oOpt = app.add_option("-o,--out", out, "recording to write (one song only)");
+    app.add_option("--out-dir", outDir, "directory for the recordings (<song name>.json); default: next to each song")
+        ->excludes(oOpt);
+    auto* pOpt = app.add_option("--plot", plot, "PNG of band levels and beats (one song only)");
+    app.add_option("--plot-dir", plotDir, "directory for one PNG per song (<song name>.png)")->excludes(pOpt);
+    app.add_option("-j,--jobs", jobs, "songs analysed at once (default: all cores)")->check(CLI::Range(1u, 1024u));
+    app.add_option("--frame-rate", ao.frameRate, "recorded frames per second of song")
+        ->check(CLI::Range(1.0, 100.0))
+        ->capture_default_str();
+    app.add_flag("--score", score, "score estimated beats against true beats (70 ms window, first 5 s skipped)");
+    app.add_option("--window", so.window, "scoring window in seconds, either side")->check(CLI::Range(0.001, 1.0))->capture_default_str();
+    app.add_option("--skip", so.skip, "seconds at the start that are not scored")->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    app.add_flag("-q,--quiet", quiet, "no progress bars");
+    CLI11_PARSE(app, argc, argv);
+
+    if (score) return runScore(inputs, so);
+    if (inputs.size() > 1 && !out.empty()) {
+        std::fprintf(stderr, "beatscape-analyze: -o names one recording; use --out-dir for %zu songs\n", inputs.size());
+        return 2;
+    }
+    if (inputs.size() > 1 && !plot.empty()) {
+        std::fprintf(stderr, "beatscape-analyze: --plot names one picture; use --plot-dir for %zu songs\n", inputs.size());
+        return 2;
+    }
+    for (const std::string* d : {&outDir, &plotDir}) {
+        if (d->empty()) continue;
+        std::error_code ec;
+        fs::create_directories(*d, ec);
+        if (ec) {
+            std::fprintf(stderr, "beatscape-analyze: %s: cannot create the directory (%s)\n", d->c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+
+    std::vector<std::string> names;
+    for (const auto& s : inputs) names.push_back(fs::path(s).filename().string());
+    const bool bars = !quiet && isatty(STDERR_FILENO);
+    Log::setStderrEnabled(false); // errors are reported per song below, one line each
+    std::vector<std::string> errors(inputs.size());
+    std::atomic<size_t> next{0};
+    {
+        Progress progress(names, bars);
+        auto worker = [&] {
+            for (size_t i; (i = next++) < inputs.size();) {
+                const fs::path song(inputs[i]);
+                const std::string rec = !out.empty() ? out
+                                        : !outDir.empty() ? (fs::path(outDir) / (song.stem().string() + ".json")).string()
+                                                          : (song.parent_path() / (song.stem().string() + ".json")).string();
+                offline::AnalyzeOptions o = ao;
+                o.progress = [&, i](double f) { progress.set(i, f); };
+                auto r = offline::analyzeSong(inputs[i], rec, o);
+                if (r) {
+                    const std::string png = !plot.empty() ? plot
+                                            : !plotDir.empty() ? (fs::path(plotDir) / (song.stem().string() + ".png")).string()
+                                                               : std::string();
+                    if (!png.empty()) {
+                        offline::PlotOptions po;
+                        po.title = fmt::format("{}: {} beats, {:.1f} BPM", names[i], r->beats.size(), r->bpm);
+                        if (auto p = offline::writePlot(png, *r, po); !p) errors[i] = p.error().message();
+                    }
+                } else {
+                    errors[i] = r.error().message();
+                }
+                progress.done(i, errors[i].empty());
+                if (!bars && !errors[i].empty()) std::fprintf(stderr, "beatscape-analyze: %s\n", errors[i].c_str());
+            }
+        };
+        std::vector<std::thread> pool;
+        const size_t n = std::min<size_t>(jobs, inputs.size());
+        for (size_t t = 1; t < n; ++t) pool.emplace_back(worker);
+        worker();
+        for (auto& t : pool) t.join();
+    }
+    int failed = 0;
+    for (const auto& e : errors)
+        if (!e.empty()) {
+            ++failed;
+            if (bars) std::fprintf(stderr, "beatscape-analyze: %s\n", e.c_str());
+        }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,83 @@
+#include "offline/Analyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "host/audio/AudioFile.h"
+#include "offline/OnsetStrength.h"
+#include "offline/Recording.h"
+
+namespace offline {
+
+Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string& outPath, const AnalyzeOptions& opts) {
+    auto info = probeAudioFile(songPath);
+    if (!info) return info.error();
+    if (info->sampleRate <= 0 || info->channels <= 0 || info->frames <= 0)
+        return makeError(songPath, "holds no audio");
+    const double seconds = double(info->frames) / info->sampleRate;
+    if (seconds < kMinSongSeconds)
+        return makeError(songPath, "is too short to analyse (" + std::to_string(seconds).substr(0, 5) +
+                                       " s; at least 1 s is needed)");
+    const int64_t expected = int64_t(std::llround(double(info->frames) * kRecordingRate / info->sampleRate));
+    const int frames = std::max(2, int(std::floor(seconds * std::max(0.1, opts.frameRate))) + 1);
+
+    OnsetDetector onsets(kRecordingRate);
+    RecordingBuilder rec(expected, frames);
+    std::vector<float> ch0, mono;
+    int64_t done = 0;
+    double lastReport = -1;
+    auto decoded = decodeAudioFileStreaming(
+        songPath, kRecordingRate,
+        [&](const PcmBuffer& chunk) {
+            const size_t n = chunk.frames();
+            const int c = chunk.channels;
+            ch0.resize(n);
+            mono.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const float* f = &chunk.samples[i * size_t(c)];
+                ch0[i] = f[0];
+                float m = 0;
+                for (int k = 0; k < c; ++k) m += f[k];
+                mono[i] = m / float(c);
+            }
+            rec.push(ch0);
+            onsets.push(mono);
+            done += int64_t(n);
+            const double frac = 0.9 * double(done) / double(std::max<int64_t>(1, expected));
+            if (opts.progress && frac - lastReport >= 0.01) {
+                opts.progress(std::min(0.9, frac));
+                lastReport = frac;
+            }
+            return true;
+        });
+    if (!decoded) return decoded.error();
+    if (done < int64_t(kMinSongSeconds * kRecordingRate))
+        return makeError(songPath, "decoded to less than 1 s of audio");
+    rec.finish();
+    onsets.finish();
+
+    SongAnalysis a;
+    a.clipLength = rec.clipLength();
+    a.frames = rec.frameCount();
+    const std::vector<float> strength = onsets.strength();
+    BeatTrack track = trackBeats(std::span<const float>(strength), onsets.frameRate(), opts.tracker);
+    a.bpm = track.bpm;
+    std::vector<RecordedBeat> beats;
+    for (double t : track.beats) {
+        if (t < 0 || t > a.clipLength) continue;
+        const float v = rec.rmsAt(t);
+        beats.push_back({t, v});
+        a.beats.push_back(t);
+        a.beatVolumes.push_back(v);
+    }
+    for (int b = 0; b < kRecordingBands; ++b) a.bandLevels.push_back(rec.bandLevels(b));
+    for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(double(k) * a.clipLength / double(a.frames - 1));
+    if (opts.progress) opts.progress(0.95);
+    if (!outPath.empty())
+        if (auto w = writeRecording(outPath, rec, beats); !w) return w.error();
+    if (opts.progress) opts.progress(1.0);
+    return a;
+}
+
+} // namespace offline

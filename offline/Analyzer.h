@@ -1,0 +1,39 @@
+// One song in, its recording out: streams the decode through the onset detector and
+// the recording builder in a single pass, then tracks the beats and writes the text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/core/Result.h"
+#include "offline/BeatTracker.h"
+
+namespace offline {
+
+struct AnalyzeOptions {
+    double frameRate = 20;          // recorded frames per second of song
+    BeatTrackerOptions tracker;
+    // Called now and then with the fraction done (0..1), from the analysing thread.
+    std::function<void(double)> progress;
+};
+
+struct SongAnalysis {
+    double clipLength = 0; // seconds
+    double bpm = 0;
+    std::vector<double> beats;
+    std::vector<float> beatVolumes;
+    int frames = 0;
+    // For plots: the seven band levels per recorded frame, and the frame times.
+    std::vector<std::vector<float>> bandLevels;
+    std::vector<double> frameTimes;
+};
+
+// Songs shorter than this are refused: too short to hold a tempo.
+constexpr double kMinSongSeconds = 1.0;
+
+// Analyses `songPath`; when `outPath` is not empty, writes the recording there (through
+// a temporary file). Errors name the file and the reason.
+Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string& outPath, const AnalyzeOptions& opts = {});
+
+} // namespace offline

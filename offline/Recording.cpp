@@ -1,0 +1,213 @@
+#include "offline/Recording.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "audio/AudioData.h"
+#include "audio/FrequencyRange.h"
+#include "host/audio/Spectrum.h"
+
+namespace offline {
+namespace {
+constexpr float kFMax = kRecordingRate * 0.5f;
+
+int binOf(float hz) { return int(std::floor(hz * float(kRecordingBins) / kFMax)); }
+} // namespace
+
+int bandHighBin(int band) { return binOf(frequencyBounds(static_cast<FrequencyRange>(band)).y); }
+int bandLowBin(int band) { return binOf(frequencyBounds(static_cast<FrequencyRange>(band)).x); }
+
+RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
+    : m_expected(std::max<int64_t>(0, expectedSamples)), m_frames(std::max(2, frames)) {
+    for (int b = 0; b < kRecordingBands; ++b)
+        // A band frame is indexed by spectrum bin, so it holds bins 0..hi (the sampler
+        // skips indices past the end, never shifts them).
+        m_len[size_t(b)] = std::min(kRecordingBins, bandHighBin(b) + 1);
+    m_len[kRecordingBands] = kRecordingBins;
+    for (int b = 0; b <= kRecordingBands; ++b) m_data[size_t(b)].reserve(size_t(m_frames) * size_t(m_len[size_t(b)]));
+    m_history.assign(2 * kRecordingBins, 0.0f); // before the song: silence
+    m_spectrum.resize(kRecordingBins);
+    m_rms.reserve(size_t(m_expected / kRmsStep + 2));
+    m_rms.push_back(0.0f);
+}
+
+void RecordingBuilder::computeFrame(int k, std::span<const float> window) {
+    computeSpectrum(window, m_spectrum);
+    for (int b = 0; b < kRecordingBands; ++b) {
+        auto& d = m_data[size_t(b)];
+        d.insert(d.end(), m_spectrum.begin(), m_spectrum.begin() + m_len[size_t(b)]);
+    }
+    auto& raw = m_data[kRecordingBands];
+    raw.insert(raw.end(), window.end() - kRecordingBins, window.end());
+    (void)k;
+}
+
+void RecordingBuilder::push(std::span<const float> ch0) {
+    if (ch0.empty()) return;
+    const int64_t before = m_total;
+    const int64_t hist = int64_t(m_history.size());
+    m_work.resize(m_history.size() + ch0.size());
+    std::copy(m_history.begin(), m_history.end(), m_work.begin());
+    std::copy(ch0.begin(), ch0.end(), m_work.begin() + hist);
+    m_total += int64_t(ch0.size());
+    const int64_t base = before - hist; // sample index of m_work[0]
+
+    // Frames whose end sample fell inside this chunk.
+    while (m_next < m_frames) {
+        const int64_t end = std::llround(double(m_next) * double(m_expected) / double(m_frames - 1));
+        if (end > m_total) break;
+        const int64_t from = end - 2 * kRecordingBins - base;
+        computeFrame(m_next, std::span<const float>(m_work).subspan(size_t(from), 2 * kRecordingBins));
+        ++m_next;
+    }
+    // Block RMS every millisecond from prefix sums of squares over this chunk (exact
+    // per chunk, so rounding cannot creep over a long song).
+    m_prefix.resize(m_work.size() + 1);
+    m_prefix[0] = 0;
+    for (size_t i = 0; i < m_work.size(); ++i) m_prefix[i + 1] = m_prefix[i] + double(m_work[i]) * m_work[i];
+    for (int64_t g = int64_t(m_rms.size()) * kRmsStep; g <= m_total; g += kRmsStep) {
+        const int64_t hi = g - base, lo = std::max<int64_t>(0, hi - kRecordingBins);
+        const double sum = std::max(0.0, m_prefix[size_t(hi)] - m_prefix[size_t(lo)]);
+        m_rms.push_back(float(std::sqrt(sum / kRecordingBins)));
+    }
+    std::copy(m_work.end() - hist, m_work.end(), m_history.begin());
+}
+
+void RecordingBuilder::finish() {
+    // A song a little shorter than its header said: the remaining frames read the end.
+    const int64_t hist = int64_t(m_history.size());
+    while (m_next < m_frames) {
+        computeFrame(m_next, m_history);
+        ++m_next;
+    }
+    (void)hist;
+    m_expected = m_total;
+}
+
+std::span<const float> RecordingBuilder::frame(int band, int k) const {
+    const size_t len = size_t(m_len[size_t(band)]);
+    return std::span<const float>(m_data[size_t(band)]).subspan(size_t(k) * len, len);
+}
+
+std::vector<float> RecordingBuilder::bandLevels(int band) const {
+    std::vector<float> out(static_cast<size_t>(m_next));
+    const int lo = bandLowBin(band), hi = bandHighBin(band);
+    for (int k = 0; k < m_next; ++k) {
+        const auto f = frame(band, k);
+        double sum = 0;
+        for (int i = lo; i <= hi && i < int(f.size()); ++i) sum += std::abs(f[size_t(i)]);
+        out[size_t(k)] = float(sum / double(hi - lo + 1));
+    }
+    return out;
+}
+
+float RecordingBuilder::rmsAt(double seconds) const {
+    if (m_rms.empty()) return 0;
+    const long i = std::lround(seconds * 1000.0);
+    return m_rms[size_t(std::clamp<long>(i, 0, long(m_rms.size()) - 1))];
+}
+
+namespace {
+
+// Appends the three-decimal text of a value, quoted (the recorded-data writer's form).
+void appendCompressed(std::string& out, float v) {
+    char buf[72];
+    buf[0] = '"';
+    char* end = buf + 1;
+    if (std::isfinite(v)) {
+        auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, v, std::chars_format::fixed, 3);
+        end = r.ptr;
+    } else {
+        std::memcpy(end, "0.000", 5);
+        end += 5;
+    }
+    *end++ = '"';
+    out.append(buf, end);
+}
+
+template <class Sink> void emit(const RecordingBuilder& rec, std::span<const RecordedBeat> beats, Sink&& flush) {
+    std::string out;
+    out.reserve(1 << 20);
+    out += "{\"clipLength\":";
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, float(rec.clipLength()));
+    out.append(buf, r.ptr);
+    out += ",\"bufferSize\":" + std::to_string(kRecordingBins) + ",\"abs\":false,\"beats\":[";
+    for (size_t i = 0; i < beats.size(); ++i) {
+        if (i) out += ',';
+        out += "{\"time\":0,\"volume\":0,\"formattedTime\":";
+        appendCompressed(out, float(beats[i].time));
+        out += ",\"formattedVolume\":";
+        appendCompressed(out, beats[i].volume);
+        out += '}';
+    }
+    out += ']';
+    for (int b = 0; b <= kRecordingBands; ++b) {
+        out += ",\"";
+        out += kAudioDataListNames[b];
+        out += "\":[";
+        for (int k = 0; k < rec.frameCount(); ++k) {
+            if (k) out += ',';
+            out += "{\"data\":[],\"formattedData\":[";
+            const auto f = rec.frame(b, k);
+            for (size_t j = 0; j < f.size(); ++j) {
+                if (j) out += ',';
+                appendCompressed(out, f[j]);
+            }
+            out += "]}";
+            if (out.size() > (1u << 20) - 16384) {
+                if (!flush(out)) return;
+                out.clear();
+            }
+        }
+        out += ']';
+    }
+    out += '}';
+    flush(out);
+}
+
+} // namespace
+
+std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedBeat> beats) {
+    std::string all;
+    emit(rec, beats, [&](const std::string& part) {
+        all += part;
+        return true;
+    });
+    return all;
+}
+
+Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats) {
+    const std::string tmp = path + ".partial";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return makeError(path, std::string("cannot write: ") + std::strerror(errno));
+    bool ok = true;
+    int err = 0;
+    emit(rec, beats, [&](const std::string& part) {
+        if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
+            ok = false;
+            err = errno;
+        }
+        return ok;
+    });
+    if (std::fflush(f) != 0 && ok) ok = false, err = errno;
+    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+    std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(tmp, ec);
+        return makeError(path, std::string("write failed: ") + std::strerror(err));
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return makeError(path, "cannot move the finished file into place: " + ec.message());
+    }
+    return {};
+}
+
+} // namespace offline

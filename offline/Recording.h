@@ -1,0 +1,82 @@
+// The recording builder: the analysis frames a live source tap would have shown at
+// evenly spaced times of a song (band spectra through the engine's own spectrum
+// function, and the raw channel-0 output block), plus the beats with their RMS level,
+// written in the recorded-data text format the sampler reads back.
+//
+// Songs are fed in chunks as they decode; only the frames are kept (as floats), and the
+// text is streamed to a temporary file that replaces the target when complete, so a
+// long song never needs its whole text in memory and a failed write leaves nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/core/Result.h"
+
+namespace offline {
+
+// Values per frame and the output rate the frames are computed at: the sampler's
+// `samplesToTake` and the engine's output rate, so recorded bin i is live bin i.
+constexpr int kRecordingBins = 1024;
+constexpr int kRecordingRate = 48000;
+constexpr int kRecordingBands = 7; // SubBase .. VeryHigh; the eighth list is the raw block
+
+// Highest spectrum bin of a band (the sampler's rule: f * bins / fMax in single
+// precision, rounded down), and the lowest.
+int bandHighBin(int band);
+int bandLowBin(int band);
+
+class RecordingBuilder {
+public:
+    // frames: how many frames to spread over a song of `expectedSamples` samples (at
+    // kRecordingRate), first at 0 s, last at the end.
+    RecordingBuilder(int64_t expectedSamples, int frames);
+
+    // Channel-0 samples at kRecordingRate, in order.
+    void push(std::span<const float> channel0);
+    // Call after the last push(); computes frames still due (the song may have been a
+    // little shorter than expected) and fixes the length.
+    void finish();
+
+    int frameCount() const { return m_frames; }
+    double clipLength() const { return double(m_total) / kRecordingRate; }
+    // Frame k of band b (b < 7: bins 0..bandHighBin(b); b == 7: the raw block).
+    std::span<const float> frame(int band, int k) const;
+    // Mean |magnitude| over the band's bins (what GetFrequencyVol reads), per frame.
+    std::vector<float> bandLevels(int band) const;
+    // RMS of the kRecordingBins channel-0 samples before `seconds` (GetRMS of the block).
+    float rmsAt(double seconds) const;
+
+private:
+    void computeFrame(int k, std::span<const float> window2N);
+
+    int64_t m_expected;
+    int m_frames;
+    int64_t m_total = 0;
+    int m_next = 0; // next frame to compute
+    std::array<std::vector<float>, kRecordingBands + 1> m_data;
+    std::array<int, kRecordingBands + 1> m_len{};
+    std::vector<float> m_history;     // the last 2N channel-0 samples
+    std::vector<float> m_work;        // history + current chunk
+    std::vector<float> m_spectrum;
+    // RMS of the block ending at every millisecond: beats are placed after the pass.
+    static constexpr int kRmsStep = kRecordingRate / 1000;
+    std::vector<float> m_rms;
+    std::vector<double> m_prefix;
+};
+
+struct RecordedBeat {
+    double time = 0;
+    float volume = 0;
+};
+
+// Writes the recording (compact JSON, three-decimal value texts) to `path` through a
+// temporary file renamed over it at the end.
+Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats);
+// The same text, in memory (tests, small recordings).
+std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedBeat> beats);
+
+} // namespace offline
