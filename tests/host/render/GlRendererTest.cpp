@@ -187,3 +187,101 @@ TEST_F(GlTest, SpriteFlippedByMaterialFlip) {
     EXPECT_GT(flipRight.r, 0.7f);
     EXPECT_EQ(f.renderer.stats().drawCalls, 1) << "one texture: one instanced draw";
 }
+
+TEST_F(GlTest, TransparentItemsBlendBackToFront) {
+    Frame f;
+    RenderView& v = f.camera({0, 0, -3}, {0, 0, 0});
+    v.clearColor = {0, 0, 0, 1};
+    auto red = Material::create(Shader::find("Unlit/Transparent"));
+    red->setColor({1, 0, 0, 0.5f});
+    auto green = Material::create(Shader::find("Unlit/Transparent"));
+    green->setColor({0, 1, 0, 0.5f});
+    const Mesh* quad = Mesh::primitive(PrimitiveKind::Quad).get();
+    // Listed near first: the renderer must still draw the far one first.
+    f.list.meshes.push_back({quad, green.get(), Mat4::trs({0, 0, 0}, {}, {2, 2, 1})});
+    f.list.meshes.push_back({quad, red.get(), Mat4::trs({0, 0, 1}, {}, {2, 2, 1})});
+    Color c = f.draw().pixel(W / 2, H / 2);
+    // Far red at half over black, then near green at half over that.
+    EXPECT_NEAR(c.r, 0.25f, 0.02f);
+    EXPECT_NEAR(c.g, 0.5f, 0.02f);
+}
+
+TEST_F(GlTest, ViewSettings) {
+    // Sky: brighter towards the top colour above the horizon, the bottom colour below.
+    {
+        Frame f;
+        RenderView& v = f.camera({0, 0, 0}, {0, 0, 1}, 90);
+        v.clear = ClearMode::Sky;
+        v.skyTop = {0, 0, 1, 1};
+        v.skyHorizon = {1, 1, 1, 1};
+        v.skyBottom = {1, 0, 0, 1};
+        const Image& img = f.draw();
+        Color top = img.pixel(W / 2, 1), horizon = img.pixel(W / 2, H / 2), bottom = img.pixel(W / 2, H - 2);
+        EXPECT_GT(top.b, top.r + 0.3f);
+        EXPECT_GT(horizon.g, 0.75f);
+        EXPECT_GT(bottom.r, bottom.b + 0.3f);
+    }
+    // Culling mask: a view draws only the layers it asks for.
+    {
+        Frame f;
+        RenderView& v = f.camera({0, 0, -3}, {0, 0, 0});
+        v.cullingMask = ~(1u << 5);
+        auto m = Material::create(Shader::find("Unlit"));
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(), Mat4::identity(), 5});
+        EXPECT_LT(f.draw().pixel(W / 2, H / 2).r, 0.2f);
+        f.list.meshes[0].layer = 4;
+        EXPECT_GT(f.draw().pixel(W / 2, H / 2).r, 0.9f);
+    }
+    // A point light lights what is in range and nothing beyond it.
+    {
+        Frame f;
+        f.list.ambient = {0, 0, 0, 1};
+        f.camera({0, 0, -6}, {0, 0, 0});
+        auto m = Material::create(Shader::find("Lit"));
+        f.list.lights.push_back({LightType::Point, {-1.5f, 0, -1.5f}, {}, Color::white(), 2, 2.5f});
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(), Mat4::trs({-1.5f, 0, 0}, {}, {1, 1, 1})});
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(), Mat4::trs({1.5f, 0, 0}, {}, {1, 1, 1})});
+        const Image& img = f.draw();
+        float fy = 1 / std::tan(25 * math::DEG2RAD);
+        int nearX = int(W / 2 - 1.5f / 5.5f * fy * H / 2), farX = int(W / 2 + 1.5f / 5.5f * fy * H / 2);
+        EXPECT_GT(img.pixel(nearX, H / 2).r, 0.3f);
+        EXPECT_LT(img.pixel(farX, H / 2).r, 0.01f);
+    }
+}
+
+TEST_F(GlTest, SameInputSameImageAndTextureChangesShow) {
+    Frame f;
+    f.camera({0, 0, -3}, {0, 0, 0});
+    auto tex = Texture::solid({1, 0, 0, 1});
+    auto m = Material::create(Shader::find("Unlit"));
+    m->setTexture(tex);
+    f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Sphere).get(), m.get(), Mat4::identity()});
+    Image first = f.draw();
+    Image second = f.draw();
+    EXPECT_EQ(first.rgba, second.rgba) << "rendering is deterministic";
+    EXPECT_GT(first.pixel(W / 2, H / 2).r, 0.95f);
+    // New pixels in the same texture are uploaded on the next frame.
+    tex->setPixels(1, 1, {0, 0, 255, 255});
+    Color c = f.draw().pixel(W / 2, H / 2);
+    EXPECT_LT(c.r, 0.05f);
+    EXPECT_GT(c.b, 0.95f);
+}
+
+TEST_F(GlTest, BadItemsAreSkippedNotDrawnWrong) {
+    Frame f;
+    f.camera({0, 0, -3}, {0, 0, 0});
+    // Items pointing past their lists, an empty mesh, a one-point line: nothing crashes,
+    // nothing is drawn for them.
+    static const Mesh empty({}, {}, "empty");
+    f.list.meshes.push_back({&empty, nullptr, Mat4::identity()});
+    f.list.meshes.push_back({nullptr, nullptr, Mat4::identity()});
+    f.list.lines.push_back({nullptr, 5, 10, false, 0});
+    f.list.particleBatches.push_back({nullptr, 3, 100, 0});
+    f.list.addLine(nullptr, {{0, 0, 0}}, 1, 1, Color::white(), Color::white(), false);
+    f.draw();
+    EXPECT_EQ(f.renderer.stats().drawCalls, 0);
+    // Mesh indices beyond the vertices are dropped when the mesh is made.
+    Mesh m({{{0, 0, 0}, {0, 0, -1}, {}}, {{1, 0, 0}, {0, 0, -1}, {}}, {{0, 1, 0}, {0, 0, -1}, {}}},
+           {0, 1, 2, 0, 1, 7}, "partly bad");
+    EXPECT_EQ(m.triangleCount(), 1u);
+}
