@@ -1,0 +1,123 @@
+// The desktop platform with a virtual SDL gamepad (no hardware), the quit dialog and
+// the screen fader.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "host/Engine.h"
+#include "host/core/Log.h"
+#include "host/input/Headset.h"
+#include "host/input/Input.h"
+#include "host/platform/sdl/SdlPlatform.h"
+#include "host/time/Time.h"
+#include "host/ui/ModalDialog.h"
+
+namespace {
+struct DesktopWorld {
+    Engine engine;
+    SdlPlatform* platform = nullptr;
+    Scene* scene = nullptr;
+    DesktopWorld() {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        auto p = std::make_unique<SdlPlatform>(nullptr);
+        platform = p.get();
+        engine.addSubsystem(std::move(p));
+        auto s = std::make_unique<Scene>("Desktop");
+        scene = s.get();
+        engine.setScene(std::move(s));
+    }
+    void frame() { engine.frame(1.0 / 60, 0); }
+};
+
+int attachPad() {
+    SDL_VirtualJoystickDesc d;
+    SDL_zero(d);
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "virtual test pad";
+    return SDL_JoystickAttachVirtualEx(&d);
+}
+} // namespace
+
+TEST(DesktopGamepad, VirtualPadDrivesButtonsAxesAndTouch) {
+    DesktopWorld w;
+    int index = attachPad();
+    ASSERT_GE(index, 0) << SDL_GetError();
+    w.frame(); // the added event opens it
+    ASSERT_TRUE(w.platform->gamepadConnected());
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(j, nullptr);
+    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickUpdate();
+    w.frame();
+    EXPECT_TRUE(Input::getJoystickButton(1, 0));
+    EXPECT_NEAR(Input::getJoystickAxis(1, 0), 1.0f, 1e-3);
+    EXPECT_NEAR(Input::getJoystickAxis(1, 5), 1.0f, 1e-3);
+    EXPECT_TRUE(Headset::touchpadTouched());
+    EXPECT_NEAR(Headset::touchpadPosition().x, 1.0f, 1e-3);
+    EXPECT_TRUE(Headset::touchpadClicked());
+    EXPECT_TRUE(Headset::trigger());
+
+    // Unplugged mid-run: one warning, the pad's state is gone, mouse and keyboard rule.
+    LogCapture cap;
+    SDL_JoystickDetachVirtual(index);
+    w.frame();
+    EXPECT_FALSE(w.platform->gamepadConnected());
+    EXPECT_EQ(cap.count("gamepad unplugged"), 1);
+    EXPECT_FALSE(Input::getJoystickButton(1, 0));
+    EXPECT_FALSE(Headset::trigger());
+    EXPECT_FALSE(Headset::touchpadTouched());
+}
+
+TEST(DesktopQuitDialog, OneDialogHoweverOftenAskedAndConfirmQuits) {
+    DesktopWorld w;
+    for (int i = 0; i < 5; ++i) {
+        Headset::showQuitConfirmation();
+        w.frame();
+    }
+    int dialogs = 0;
+    ModalDialog* d = nullptr;
+    for (SceneObject* o : w.scene->objects())
+        if (auto* m = o->getComponent<ModalDialog>()) {
+            ++dialogs;
+            d = m;
+        }
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_FALSE(w.engine.quitRequested());
+    d->confirm();
+    EXPECT_TRUE(w.engine.quitRequested());
+}
+
+TEST(DesktopQuitDialog, CancelKeepsRunning) {
+    DesktopWorld w;
+    Headset::showQuitConfirmation();
+    w.frame();
+    ModalDialog* d = w.scene->find("Modal Dialog")->getComponent<ModalDialog>();
+    d->cancel();
+    w.frame();
+    EXPECT_FALSE(w.engine.quitRequested());
+    EXPECT_EQ(w.scene->find("Modal Dialog"), nullptr);
+}
+
+TEST(ScreenFaderTest, FadesOutOverItsTimeAndBackIn) {
+    DesktopWorld w;
+    ScreenFader* f = w.scene->createObject("Fader")->addComponent<ScreenFader>();
+    f->fadeTime = 0.5f;
+    // It starts black and fades in.
+    EXPECT_FLOAT_EQ(ScreenFader::frameAlpha(), 1.0f);
+    for (int i = 0; i < 31; ++i) w.frame();
+    EXPECT_FLOAT_EQ(ScreenFader::frameAlpha(), 0.0f);
+    f->fadeOut();
+    for (int i = 0; i < 15; ++i) w.frame();
+    EXPECT_NEAR(ScreenFader::frameAlpha(), 0.5f, 0.04f);
+    for (int i = 0; i < 16; ++i) w.frame();
+    EXPECT_FLOAT_EQ(ScreenFader::frameAlpha(), 1.0f);
+    w.scene->destroy(&f->object());
+    w.frame();
+    EXPECT_FLOAT_EQ(ScreenFader::frameAlpha(), 0.0f);
+}
