@@ -1,6 +1,7 @@
 // Engine clocks, read by components. Set by the frame loop; main thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct TimeState {
@@ -53,3 +54,8 @@ public:
 private:
     static inline TimeState s;
 };
+
+// A zero, negative or non-finite step would stall or flood the physics loop: ignored.
+inline void Time::setFixedDelta(float d) {
+    if (std::isfinite(d) && d > 0) s.fixedDelta = d;
+}
