@@ -50,7 +50,9 @@ void SceneObject::refreshActiveInTree(bool parentActive, std::vector<Component*>
     if (now == m_activeInTree) return;
     m_activeInTree = now;
     for (auto& c : m_components) {
-        if (now && c->m_enabled && !c->m_destroyRequested) turnOn.push_back(c.get());
+        // A disabled component is still created with its object (onCreate only, no onEnable).
+        if (now && (c->m_enabled || !c->m_created) && !c->m_destroyRequested)
+            turnOn.push_back(c.get());
         if (!now && c->m_live) turnOff.push_back(c.get());
     }
     for (Transform* ch : m_transform->children())
