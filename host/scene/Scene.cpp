@@ -1,6 +1,7 @@
 #include "host/scene/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <unordered_map>
 
@@ -9,7 +10,16 @@
 
 namespace {
 constexpr double kTimeEpsilon = 1e-9; // sums of 1/fps steps must still meet "2.0 s"
+
+// Delays arrive as float: 0.1f is 0.1000000015, 2.7f is 2.7000000477. Counted as real
+// time, that rounding would make a run due a whole number of frames from now one frame
+// late, so the due time gives back float's relative precision (2^-23).
+double dueAfter(double now, float delay) {
+    double d = std::isfinite(delay) && delay > 0 ? static_cast<double>(delay) : 0.0;
+    return now + d - d * 1.2e-7;
 }
+
+} // namespace
 
 Scene::Scene(std::string name, int index) : m_name(std::move(name)), m_index(index) {}
 
@@ -391,8 +401,7 @@ void Scene::reportException(Component* c, const char* hook) {
 
 void Scene::schedule(Component* c, const MethodInfo* m, float delay) {
     if (m_tearingDown) return;
-    if (!std::isfinite(delay)) delay = 0;
-    m_scheduled.push_back({Ref<Component>(c), m, Time::now() + std::max(0.0f, delay), m_scheduleSeq++});
+    m_scheduled.push_back({Ref<Component>(c), m, dueAfter(Time::now(), delay), m_scheduleSeq++});
 }
 
 void Scene::cancelScheduled(Component* c, std::string_view method) {
@@ -475,7 +484,7 @@ void Scene::resume(RoutineEntry& entry) {
         }
         p.error = nullptr;
     }
-    if (p.wait == RoutineWait::Seconds) p.wakeAt = Time::now() + std::max(0.0f, p.waitSeconds);
+    if (p.wait == RoutineWait::Seconds) p.wakeAt = dueAfter(Time::now(), p.waitSeconds);
     it->frameStamp = Time::frameCount();
     it->stepStamp = g_physicsSteps;
     if (p.wait == RoutineWait::Done || !it->owner) {
