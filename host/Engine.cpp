@@ -62,6 +62,7 @@ void Engine::frame(double dt, double wallClockUtc) {
         t.unscaledNow += dt;
         t.frameCount++;
     }
+    t.frameSerial++;
     t.delta = static_cast<float>(dt);
     t.smoothDelta = m_firstFrame ? t.delta : t.smoothDelta + (t.delta - t.smoothDelta) * 0.2f;
     t.wallClockUtc = wallClockUtc;

@@ -19,6 +19,7 @@ double dueAfter(double now, float delay) {
     return now + d - d * 1.2e-7;
 }
 
+uint64_t frameSerial() { return Time::state().frameSerial; }
 } // namespace
 
 Scene::Scene(std::string name, int index) : m_name(std::move(name)), m_index(index) {}
@@ -485,7 +486,7 @@ void Scene::resume(RoutineEntry& entry) {
         p.error = nullptr;
     }
     if (p.wait == RoutineWait::Seconds) p.wakeAt = dueAfter(Time::now(), p.waitSeconds);
-    it->frameStamp = Time::frameCount();
+    it->frameStamp = frameSerial();
     it->stepStamp = g_physicsSteps;
     if (p.wait == RoutineWait::Done || !it->owner) {
         h.destroy();
@@ -502,8 +503,8 @@ void Scene::resumeWaiting(RoutineWait kind) {
         if (p.wait != kind) continue;
         bool ready = false;
         switch (kind) {
-        case RoutineWait::NextFrame: ready = Time::frameCount() > e.frameStamp; break;
-        case RoutineWait::Seconds: ready = p.wakeAt <= now && Time::frameCount() > e.frameStamp; break;
+        case RoutineWait::NextFrame: ready = frameSerial() > e.frameStamp; break;
+        case RoutineWait::Seconds: ready = p.wakeAt <= now && frameSerial() > e.frameStamp; break;
         case RoutineWait::PhysicsStep: ready = g_physicsSteps > e.stepStamp; break;
         case RoutineWait::EndOfFrame: ready = true; break;
         default: break;

@@ -14,6 +14,9 @@ struct TimeState {
     double physicsNow = 0;
     float physicsAlpha = 0;
     uint64_t frameCount = 0;
+    // Frames begun, the first included (0 before the first frame): what "wait for the
+    // next frame" counts, so work started before the first frame resumes in it.
+    uint64_t frameSerial = 0;
     bool inPhysicsStep = false;
     int targetFrameRate = -1;
     int syncInterval = 1;
