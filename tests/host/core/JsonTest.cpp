@@ -1,0 +1,99 @@
+// JSON: parse errors placed by line:column, the value tree with offsets, and a writer
+// whose output reads back to the same tree.
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include "host/core/Json.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(JsonParse, ErrorsNameTheSourceLineAndColumn) {
+    struct Case {
+        const char* text;
+        const char* where; // expected "file:line:column"
+        const char* what;
+    };
+    const Case cases[] = {
+        {"{\n  \"a\": 1,\n  \"b\": }", "scene.json:3:8", "syntax error"},
+        {"[1, 2,\n 3", "scene.json:2:", ""},
+        {"{\"a\": tru}", "scene.json:1:7", ""},
+        {"{\"a\": \"unclosed}", "scene.json:1:", "string"},
+        {"", "scene.json:1:1", "empty"},
+        {"   \n  ", "scene.json:1:1", "empty"},
+        {"{} x", "scene.json:1:", "after the end"},
+        {"{\"a\": 1} {\"b\": 2}", "scene.json:1:", "after the end"},
+        {"{\"a\": [1, 2}", "scene.json:1:", ""},
+        {"{\"a\": 01}", "scene.json:1:", "number"},
+    };
+    for (auto& c : cases) {
+        auto r = json::parse(c.text, "scene.json");
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_THAT(r.error().where, StartsWith(c.where)) << c.text;
+        EXPECT_THAT(r.error().what, HasSubstr(c.what)) << c.text;
+        EXPECT_THAT(r.error().message(), StartsWith(r.error().where + ": ")) << c.text;
+    }
+}
+
+TEST(JsonParse, DeepNestingIsAnErrorNotACrash) {
+    std::string deep(100000, '[');
+    auto r = json::parse(deep, "deep.json");
+    EXPECT_FALSE(r);
+    std::string ok = std::string(200, '[') + std::string(200, ']');
+    EXPECT_TRUE(json::parse(ok, "ok.json"));
+}
+
+TEST(JsonParse, TreeKeepsKindsOrderAndOffsets) {
+    std::string text = "{\n  \"n\": 3,\n  \"f\": 2.5,\n  \"big\": 12345678901234,\n  \"e\": 1e2,\n"
+                       "  \"s\": \"h\\u00e9\\n\",\n  \"l\": [true, null],\n  \"o\": {\"z\": 1, \"a\": 2}\n}";
+    auto r = json::parse(text, "t.json");
+    ASSERT_TRUE(r) << r.error().message();
+    const json::Value& v = *r;
+    ASSERT_TRUE(v.isObject());
+    EXPECT_TRUE(v.find("n")->isInteger);
+    EXPECT_EQ(v.find("n")->integer, 3);
+    EXPECT_FALSE(v.find("f")->isInteger);
+    EXPECT_EQ(v.find("f")->number, 2.5);
+    EXPECT_EQ(v.find("big")->integer, 12345678901234);
+    EXPECT_FALSE(v.find("e")->isInteger); // written with an exponent
+    EXPECT_EQ(v.find("e")->number, 100.0);
+    EXPECT_EQ(v.find("s")->string, "h\xc3\xa9\n");
+    EXPECT_TRUE(v.find("l")->items[1].isNull());
+    EXPECT_EQ(v.find("o")->members[0].first, "z"); // file order kept
+    // Offsets map to the line and column of the value.
+    auto [line, col] = json::lineColumn(text, v.find("f")->offset);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(col, 8);
+    EXPECT_EQ(v.find("missing"), nullptr);
+}
+
+TEST(JsonParse, ColumnsCountCharactersNotBytes) {
+    auto r = json::parse("{\"\xc3\xa9t\xc3\xa9\": x}", "u.json");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().where, "u.json:1:9"); // the x: {"été": is 8 characters, 10 bytes
+}
+
+TEST(JsonWrite, ReadsBackToTheSameTree) {
+    json::Value o = json::Value::makeObject();
+    o.set("f", json::Value::makeNumber(0.1));
+    o.set("i", json::Value::makeInt(-5));
+    o.set("s", json::Value::makeString("q\"\\\n\t\x01"));
+    json::Value a = json::Value::makeArray();
+    a.add(json::Value::makeBool(false));
+    a.add(json::Value::makeNull());
+    a.add(json::Value::makeNumber(1e-300));
+    o.set("a", std::move(a));
+    o.set("nan", json::Value::makeNumber(NAN)); // JSON has no NaN: written as null
+    for (bool pretty : {false, true}) {
+        std::string text = json::write(o, pretty);
+        auto r = json::parse(text, "w.json");
+        ASSERT_TRUE(r) << text;
+        EXPECT_EQ(r->find("f")->number, 0.1);
+        EXPECT_EQ(r->find("i")->integer, -5);
+        EXPECT_EQ(r->find("s")->string, "q\"\\\n\t\x01");
+        EXPECT_EQ(r->find("a")->items[2].number, 1e-300);
+        EXPECT_TRUE(r->find("nan")->isNull());
+    }
+    EXPECT_EQ(json::write(o), "{\"f\":0.1,\"i\":-5,\"s\":\"q\\\"\\\\\\n\\t\\u0001\",\"a\":[false,null,1e-300],\"nan\":null}");
+}

@@ -1,0 +1,239 @@
+// Lifecycle order: scene load, frames, activation of parents, enabled flags, and faults
+// in hooks (caught, logged with object and component, the others go on).
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include "tests/host/scene/Probe.h"
+
+using namespace coretest;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    TestWorld w;
+    std::vector<std::string>& j() { return journal().lines; }
+};
+} // namespace
+
+TEST_F(Lifecycle, OneComponentFromLoadToDestroy) {
+    Probe* p = w.add<Probe>("A");
+    w.start();
+    EXPECT_THAT(j(), ElementsAre("A.onCreate", "A.onEnable"));
+    journal().clear();
+    w.frame(); // 1/60 s: no physics step yet (0.02 s step)
+    EXPECT_THAT(j(), ElementsAre("A.onFirstFrame", "A.onFrame", "A.onAfterFrame", "A.onOverlay"));
+    journal().clear();
+    w.frame();
+    EXPECT_THAT(j(), ElementsAre("A.onPhysicsStep", "A.onFrame", "A.onAfterFrame", "A.onOverlay"));
+    journal().clear();
+    p->object().setActive(false);
+    EXPECT_THAT(j(), ElementsAre("A.onDisable"));
+    w.frame();
+    EXPECT_THAT(j(), ElementsAre("A.onDisable")); // nothing while inactive
+    Ref<Probe> ref = p;
+    w.scene().destroy(&p->object());
+    EXPECT_TRUE(ref); // freed at the end of the frame, not at once
+    w.frame();
+    EXPECT_THAT(j(), ElementsAre("A.onDisable", "A.onDestroy"));
+    EXPECT_FALSE(ref);
+}
+
+// Every onCreate of the scene runs before any onEnable, in creation order, parents and
+// children alike; onFirstFrame of all before the first onFrame of any.
+TEST_F(Lifecycle, SceneLoadRunsEveryCreateThenEveryEnable) {
+    Probe* a = w.add<Probe>("A");
+    w.add<Probe>("B", &a->object());
+    w.add<Probe>("C");
+    w.start();
+    EXPECT_THAT(j(), ElementsAre("A.onCreate", "B.onCreate", "C.onCreate", "A.onEnable", "B.onEnable",
+                                 "C.onEnable"));
+    journal().clear();
+    w.frame();
+    EXPECT_THAT(journal().only("onF"), ElementsAre("A.onFirstFrame", "B.onFirstFrame", "C.onFirstFrame",
+                                                   "A.onFrame", "B.onFrame", "C.onFrame"));
+}
+
+// The hub pattern: a component that clears static state in onCreate must run before any
+// other component subscribes in onEnable, whatever the creation order.
+TEST_F(Lifecycle, CreateOfALaterObjectPrecedesEnableOfAnEarlierOne) {
+    std::vector<std::string> seen;
+    Probe* subscriber = w.add<Probe>("Subscriber");
+    Probe* hub = w.add<Probe>("Hub");
+    bool hubCreated = false;
+    hub->react = [&](Probe&, std::string_view h) {
+        if (h == "onCreate") hubCreated = true;
+    };
+    subscriber->react = [&](Probe&, std::string_view h) {
+        if (h == "onEnable") EXPECT_TRUE(hubCreated);
+    };
+    w.start();
+    EXPECT_TRUE(hubCreated);
+}
+
+// A disabled component on an active object is created with the scene but not enabled.
+TEST_F(Lifecycle, DisabledComponentIsCreatedAtLoadAndEnabledLater) {
+    Probe* p = w.add<Probe>("A");
+    p->setEnabled(false);
+    w.start();
+    EXPECT_THAT(j(), ElementsAre("A.onCreate"));
+    w.frame();
+    EXPECT_THAT(j(), ElementsAre("A.onCreate"));
+    p->setEnabled(true);
+    EXPECT_THAT(j(), ElementsAre("A.onCreate", "A.onEnable"));
+    journal().clear();
+    w.frame(); // the second frame: one physics step
+    EXPECT_THAT(j(), ElementsAre("A.onFirstFrame", "A.onPhysicsStep", "A.onFrame", "A.onAfterFrame",
+                                 "A.onOverlay"));
+    journal().clear();
+    p->setEnabled(false);
+    p->setEnabled(false); // no second disable
+    w.frame();
+    p->setEnabled(true);
+    w.frame();
+    EXPECT_THAT(j(), ElementsAre("A.onDisable", "A.onEnable", "A.onPhysicsStep", "A.onFrame",
+                                 "A.onAfterFrame", "A.onOverlay")); // no second onFirstFrame
+}
+
+TEST_F(Lifecycle, ComponentsOnInactiveObjectsAreCreatedAtFirstActivation) {
+    SceneObject* parent = w.object("P");
+    w.add<Probe>("P1", parent);
+    Probe* child = w.add<Probe>("C", parent);
+    w.add<Probe>("Off", &child->object())->object().setActive(false);
+    w.add<Probe>("GC", &child->object());
+    parent->setActive(false);
+    w.start();
+    w.frame();
+    EXPECT_THAT(j(), IsEmpty());
+    EXPECT_FALSE(child->object().isActiveInTree());
+    EXPECT_TRUE(child->object().isActive());
+
+    parent->setActive(true);
+    // Created and enabled at once, creates first; the object switched off itself stays off.
+    EXPECT_THAT(j(), ElementsAre("P1.onCreate", "C.onCreate", "GC.onCreate", "P1.onEnable",
+                                 "C.onEnable", "GC.onEnable"));
+    journal().clear();
+    parent->setActive(false);
+    EXPECT_THAT(j(), ElementsAre("P1.onDisable", "C.onDisable", "GC.onDisable"));
+    journal().clear();
+    parent->setActive(true); // second activation: enable only
+    EXPECT_THAT(j(), ElementsAre("P1.onEnable", "C.onEnable", "GC.onEnable"));
+    journal().clear();
+    parent->setActive(true); // already active: nothing
+    EXPECT_THAT(j(), IsEmpty());
+}
+
+// Moving an object under an inactive parent disables it; out again enables it.
+TEST_F(Lifecycle, ReparentingChangesActivation) {
+    SceneObject* off = w.object("Off");
+    off->setActive(false);
+    Probe* p = w.add<Probe>("A");
+    w.start();
+    journal().clear();
+    p->transform().setParent(&off->transform());
+    EXPECT_THAT(j(), ElementsAre("A.onDisable"));
+    p->transform().setParent(nullptr);
+    EXPECT_THAT(j(), ElementsAre("A.onDisable", "A.onEnable"));
+}
+
+TEST_F(Lifecycle, AddingToALiveObjectCreatesAndEnablesBeforeReturning) {
+    SceneObject* o = w.object("A");
+    w.start();
+    w.frame();
+    Probe* p = o->addComponent<Probe>();
+    EXPECT_THAT(j(), ElementsAre("A.onCreate", "A.onEnable"));
+    EXPECT_TRUE(p->isActiveAndEnabled());
+    // A new object made during a frame: its first frame is the next one.
+    journal().clear();
+    Probe* q = nullptr;
+    p->react = [&](Probe& self, std::string_view h) {
+        if (h == "onFrame" && !q) q = self.scene().createObject("B")->addComponent<Probe>();
+    };
+    w.frame();
+    EXPECT_THAT(journal().only("B."), ElementsAre("B.onCreate", "B.onEnable"));
+    journal().clear();
+    w.frame();
+    EXPECT_EQ(journal().only("B.").front(), "B.onFirstFrame");
+}
+
+// A hook that throws is caught and logged with the object and the component; the other
+// components still run and the thrower gets its next hooks.
+TEST_F(Lifecycle, ThrowingHookIsLoggedAndTheFrameGoesOn) {
+    SceneObject* root = w.object("Root");
+    Thrower* t = w.object("Bad", root)->addComponent<Thrower>();
+    t->throwIn = {"onCreate", "onFrame", "onPhysicsStep"};
+    Probe* after = w.add<Probe>("After");
+    w.start();
+    EXPECT_THAT(journal().only("After"), ElementsAre("After.onCreate", "After.onEnable"));
+    EXPECT_TRUE(t->isActiveAndEnabled()); // a failed create does not block enable
+    w.frames(3);
+    EXPECT_EQ(journal().count("After.onFrame"), 3);
+    EXPECT_EQ(journal().count("Bad.onFrame"), 3);
+    EXPECT_EQ(journal().count("Bad.onPhysicsStep"), 2);
+    EXPECT_EQ(w.log.count("exception in Thrower.onFrame on \"Root/Bad\": boom in onFrame"), 3);
+    EXPECT_EQ(w.log.count("Thrower.onCreate"), 1);
+    EXPECT_EQ(w.log.count("Thrower.onPhysicsStep"), 2);
+    EXPECT_TRUE(after->isActiveAndEnabled());
+}
+
+TEST_F(Lifecycle, ThrowingDisableStillLeavesTheComponentDisabled) {
+    Thrower* t = w.add<Thrower>("Bad");
+    t->throwIn = {"onDisable", "onDestroy"};
+    w.start();
+    w.frame();
+    t->object().setActive(false);
+    EXPECT_FALSE(t->isActiveAndEnabled());
+    w.frame();
+    EXPECT_EQ(journal().count("Bad.onFrame"), 1);
+    w.scene().destroy(&t->object());
+    w.frame();
+    EXPECT_EQ(w.log.count("Thrower.onDestroy"), 1);
+}
+
+// Replacing the scene disables and destroys every component of the old one.
+TEST_F(Lifecycle, ReplacingTheSceneTearsTheOldOneDown) {
+    w.add<Probe>("Old");
+    Probe* off = w.add<Probe>("OldOff");
+    off->object().setActive(false); // never created: no onDestroy
+    w.start();
+    w.frame();
+    journal().clear();
+    Scene& next = w.replaceScene();
+    next.createObject("New")->addComponent<Probe>();
+    EXPECT_THAT(j(), ElementsAre("Old.onDisable", "Old.onDestroy", "New.onCreate", "New.onEnable"));
+    EXPECT_EQ(w.engine.scene(), &next);
+}
+
+TEST_F(Lifecycle, SceneSwitchRequestedInsideAFrameHappensAtItsEnd) {
+    Probe* p = w.add<Probe>("Old");
+    w.add<Probe>("Later");
+    w.start();
+    w.frame();
+    journal().clear();
+    p->react = [&](Probe&, std::string_view h) {
+        if (h == "onFrame") w.replaceScene();
+    };
+    w.frame();
+    // The old scene finishes the frame it asked in.
+    EXPECT_THAT(journal().only("Later"), ElementsAre("Later.onPhysicsStep", "Later.onFrame",
+                                                     "Later.onAfterFrame", "Later.onOverlay",
+                                                     "Later.onDisable", "Later.onDestroy"));
+    EXPECT_EQ(w.engine.scene()->name(), "Next");
+}
+
+TEST_F(Lifecycle, FindAllSeesInactiveOnlyWhenAsked) {
+    w.add<Probe>("A");
+    w.add<Probe>("B")->object().setActive(false);
+    SceneObject* tmpl = w.object("T");
+    tmpl->addComponent<Probe>();
+    w.scene().makeTemplate(tmpl);
+    w.start();
+    EXPECT_EQ(w.scene().findAll<Probe>().size(), 1u);
+    EXPECT_EQ(w.scene().findAll<Probe>(true).size(), 2u); // templates never count
+    EXPECT_EQ(w.scene().findFirst<Probe>(true)->name(), "A");
+    EXPECT_EQ(journal().count("T."), 0);
+}
