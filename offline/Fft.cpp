@@ -27,19 +27,26 @@ RealFft::RealFft(int n) : m_n(n) {
     m_buf.resize(h);
 }
 
+// Plain float arithmetic throughout: std::complex multiplication checks for infinities
+// on every product, which costs more than the transform itself.
 void RealFft::complexFft(std::complex<float>* a) const {
     const int h = m_n / 2;
     for (int i = 0; i < h; ++i)
         if (i < m_bitrev[i]) std::swap(a[i], a[m_bitrev[i]]);
+    float* d = reinterpret_cast<float*>(a);
+    const float* tw = reinterpret_cast<const float*>(m_twiddle.data());
     for (int len = 2; len <= h; len <<= 1) {
         const int half = len / 2, step = h / len;
         for (int i = 0; i < h; i += len) {
             for (int j = 0; j < half; ++j) {
-                const std::complex<float> w = m_twiddle[j * step];
-                const std::complex<float> u = a[i + j];
-                const std::complex<float> v = a[i + j + half] * w;
-                a[i + j] = u + v;
-                a[i + j + half] = u - v;
+                const float wr = tw[2 * j * step], wi = tw[2 * j * step + 1];
+                float* u = d + 2 * (i + j);
+                float* v = d + 2 * (i + j + half);
+                const float vr = v[0] * wr - v[1] * wi, vi = v[0] * wi + v[1] * wr;
+                v[0] = u[0] - vr;
+                v[1] = u[1] - vi;
+                u[0] += vr;
+                u[1] += vi;
             }
         }
     }
@@ -50,14 +57,20 @@ void RealFft::magnitudes(std::span<const float> in, std::span<float> out) {
     // Pack even/odd samples as one complex sequence of half the length, then split.
     for (int i = 0; i < h; ++i) m_buf[i] = {in[2 * i], in[2 * i + 1]};
     complexFft(m_buf.data());
-    out[0] = std::abs(m_buf[0].real() + m_buf[0].imag());
-    out[h] = std::abs(m_buf[0].real() - m_buf[0].imag());
+    const float* z = reinterpret_cast<const float*>(m_buf.data());
+    const float* sp = reinterpret_cast<const float*>(m_split.data());
+    out[0] = std::abs(z[0] + z[1]);
+    out[h] = std::abs(z[0] - z[1]);
     for (int k = 1; k < h; ++k) {
-        const std::complex<float> z = m_buf[k];
-        const std::complex<float> zc = std::conj(m_buf[h - k]);
-        const std::complex<float> even = 0.5f * (z + zc);
-        const std::complex<float> odd = std::complex<float>(0, -0.5f) * (z - zc);
-        out[k] = std::abs(even + m_split[k] * odd);
+        const float zr = z[2 * k], zi = z[2 * k + 1];
+        const float cr = z[2 * (h - k)], ci = -z[2 * (h - k) + 1]; // conj(z[h-k])
+        const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
+        // odd = -0.5i * (z - zc)
+        const float dr = zr - cr, di = zi - ci;
+        const float orr = 0.5f * di, oi = -0.5f * dr;
+        const float wr = sp[2 * k], wi = sp[2 * k + 1];
+        const float xr = er + (wr * orr - wi * oi), xi = ei + (wr * oi + wi * orr);
+        out[k] = std::sqrt(xr * xr + xi * xi);
     }
 }
 

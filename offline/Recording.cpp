@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cfenv>
 #include <filesystem>
 
 #include "audio/AudioData.h"
@@ -114,18 +115,42 @@ float RecordingBuilder::rmsAt(double seconds) const {
 
 namespace {
 
-// Appends the three-decimal text of a value, quoted (the recorded-data writer's form).
-void appendCompressed(std::string& out, float v) {
-    char buf[72];
-    buf[0] = '"';
-    char* end = buf + 1;
-    if (std::isfinite(v)) {
-        auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, v, std::chars_format::fixed, 3);
-        end = r.ptr;
-    } else {
-        std::memcpy(end, "0.000", 5);
-        end += 5;
+} // namespace
+
+// The three-decimal text of a value, exactly as std::to_chars(fixed, 3) writes it (the
+// recorded-data writer's form), several times faster: a float times 1000 is exact in a
+// double, so rounding that double half-to-even is the correctly rounded decimal.
+char* formatFixed3(char* p, float v) {
+    if (!std::isfinite(v)) {
+        std::memcpy(p, "0.000", 5);
+        return p + 5;
     }
+    const double d = double(v) * 1000.0;
+    if (!(std::abs(d) < 1e15)) return std::to_chars(p, p + 64, v, std::chars_format::fixed, 3).ptr;
+    if (std::signbit(v)) *p++ = '-';
+    const uint64_t q = uint64_t(std::nearbyint(std::abs(d)));
+    uint64_t whole = q / 1000;
+    const unsigned frac = unsigned(q % 1000);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) *p++ = digits[--n];
+    *p++ = '.';
+    *p++ = char('0' + frac / 100);
+    *p++ = char('0' + frac / 10 % 10);
+    *p++ = char('0' + frac % 10);
+    return p;
+}
+
+namespace {
+
+void appendCompressed(std::string& out, float v) {
+    char buf[80];
+    buf[0] = '"';
+    char* end = formatFixed3(buf + 1, v);
     *end++ = '"';
     out.append(buf, end);
 }

@@ -79,4 +79,8 @@ Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec
 // The same text, in memory (tests, small recordings).
 std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedBeat> beats);
 
+// Writes the three-decimal text of `v` at p (no terminator, up to 64 chars) and
+// returns its end: the same characters as std::to_chars(fixed, 3).
+char* formatFixed3(char* p, float v);
+
 } // namespace offline

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int runScore(const std::vector<std::string>& files, const offline::ScoreOptions& so) {
+int runScore(const std::vector<std::string>& files, const offline::ScoreOptions& so, double minF) {
     if (files.size() < 2 || files.size() % 2 != 0) {
         std::fprintf(stderr, "beatscape-analyze: --score takes pairs of files: EST.json TRUTH.json [EST.json TRUTH.json ...]\n");
         return 2;
@@ -55,7 +55,13 @@ int runScore(const std::vector<std::string>& files, const offline::ScoreOptions&
         worst = std::min(worst, r.s.fMeasure);
     }
     if (rows.size() > 1) std::printf("%-*s  %9.3f  (lowest %.3f, %zu songs)\n", int(w), "mean", sum / rows.size(), worst, rows.size());
-    return failed ? 1 : 0;
+    if (failed) return 1;
+    for (const Row& r : rows)
+        if (r.s.fMeasure < minF) {
+            std::fprintf(stderr, "beatscape-analyze: %s: F-measure %.3f is below %.3f\n", r.name.c_str(), r.s.fMeasure, minF);
+            failed = 1;
+        }
+    return failed;
 }
 
 // One line per song, redrawn in place while the jobs run (terminal only).
@@ -136,10 +142,12 @@ int main(int argc, char** argv) {
     app.add_flag("--score", score, "score estimated beats against true beats (70 ms window, first 5 s skipped)");
     app.add_option("--window", so.window, "scoring window in seconds, either side")->check(CLI::Range(0.001, 1.0))->capture_default_str();
     app.add_option("--skip", so.skip, "seconds at the start that are not scored")->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    double minF = 0;
+    app.add_option("--min-f", minF, "with --score: exit non-zero if any F-measure is below this")->check(CLI::Range(0.0, 1.0));
     app.add_flag("-q,--quiet", quiet, "no progress bars");
     CLI11_PARSE(app, argc, argv);
 
-    if (score) return runScore(inputs, so);
+    if (score) return runScore(inputs, so, minF);
     if (inputs.size() > 1 && !out.empty()) {
         std::fprintf(stderr, "beatscape-analyze: -o names one recording; use --out-dir for %zu songs\n", inputs.size());
         return 2;
