@@ -1,0 +1,25 @@
+#include "game/Ball.h"
+
+#include "host/time/Time.h"
+
+void Ball::LaunchBall(Transform* target, float travelTime) {
+    stopAllRoutines();
+    if (!isActiveAndEnabled()) return; // routines only run on a live ball
+    startRoutine(Launch(target, travelTime));
+}
+
+Routine Ball::Launch(Ref<Transform> target, float travelTime) {
+    if (!target || !(travelTime > 0)) co_return;
+    float timer = 0;
+    // Taken once: a target that moves later is not followed.
+    const Vec3 startPos = transform().position();
+    const Vec3 toTarget = target->position() - startPos;
+    while (timer < travelTime) {
+        float u = timer / travelTime;
+        transform().setPosition(startPos + toTarget * u + Vec3::up() * (flightPath.evaluate(u) * amplitude));
+        timer += Time::fixedDelta();
+        co_await nextPhysicsStep();
+    }
+}
+
+BS_COMPONENT(Ball)

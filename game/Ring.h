@@ -1,0 +1,36 @@
+// A lane's target ring: ready (its colour, 1.25 x scale) while something is inside its
+// volume; its key then scores: the orb goes, a success effect shows on the ring.
+#pragma once
+
+#include <string>
+
+#include "host/render/SpriteRenderer.h"
+#include "host/scene/Scene.h"
+
+class Ring : public Behaviour {
+public:
+    std::string key;
+    Color readyColor = Color::white();
+    std::string successEffect;
+
+    void Highlight(bool highlight);
+
+    void onFirstFrame() override;
+    void onFrame() override;
+    void onVolumeEnter(Collider& other) override;
+    void onVolumeExit(Collider& other) override;
+
+    bool ready() const { return clickAble; }
+    SceneObject* lastEntered() const { return lastOrb.get(); }
+
+    static void Describe(ComponentType<Ring>& t) {
+        t.field("key", &Ring::key).field("readyColor", &Ring::readyColor).field("successEffect", &Ring::successEffect);
+    }
+
+private:
+    Ref<SpriteRenderer> spriteRenderer;
+    bool clickAble = false;
+    Ref<SceneObject> lastOrb;
+    Vec3 startScale{1, 1, 1};
+    float highlightScale = 1.25f;
+};
