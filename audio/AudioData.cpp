@@ -85,6 +85,21 @@ bool Beat::Decompress() {
     return ok;
 }
 
+json::Value traceValue(const Beat& b) {
+    // Through float's shortest text, so 0.1f shows as 0.1 rather than 0.100000001.
+    auto num = [](float f) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, f);
+        double d = 0;
+        std::from_chars(buf, r.ptr, d);
+        return json::Value::makeNumber(d);
+    };
+    json::Value v = json::Value::makeObject();
+    v.set("time", num(b.time));
+    v.set("volume", num(b.volume));
+    return v;
+}
+
 // ---- Array -----------------------------------------------------------------------------
 
 Array::Array(std::vector<float> input, bool compress) {

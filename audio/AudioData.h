@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/FrequencyRange.h"
+#include "host/core/Json.h"
 #include "host/core/Result.h"
 
 class AudioRecorder;
@@ -48,6 +49,9 @@ struct Beat {
     // and makes the call return false.
     bool Decompress();
 };
+
+// How a beat shows in the event trace: {"time": ..., "volume": ...}.
+json::Value traceValue(const Beat& b);
 
 // One analysis frame.
 struct Array {

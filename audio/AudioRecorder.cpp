@@ -1,0 +1,3 @@
+#include "audio/AudioRecorder.h"
+
+BS_COMPONENT(AudioRecorder)
