@@ -2,6 +2,8 @@
 // libsndfile. These libraries stay behind this file: nothing else in the tree sees them.
 #include "host/audio/AudioFile.h"
 
+#include "host/audio/Resampler.h"
+
 #include <samplerate.h>
 #include <sndfile.h>
 
@@ -13,14 +15,19 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
-// Sinc resampling; MEDIUM keeps the passband flat to about 20 kHz with better than
-// 120 dB rejection, and is fast enough for a three-minute song well under a second.
+// Ratios the polyphase filter cannot take (huge prime factors) go through libsamplerate's
+// sinc converter; MEDIUM keeps the passband flat to about 20 kHz with 120 dB rejection.
 constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 constexpr sf_count_t kReadFrames = 16384;
 
@@ -243,7 +250,8 @@ class StreamResampler {
 public:
     StreamResampler(int channels, int fromRate, int toRate) : m_channels(channels) {
         m_ratio = double(toRate) / double(fromRate);
-        if (toRate != fromRate) {
+        if (toRate != fromRate) m_poly = PolyphaseResampler::make(channels, fromRate, toRate);
+        if (toRate != fromRate && !m_poly) {
             int err = 0;
             m_state.reset(src_new(kResamplerQuality, channels, &err));
             m_error = err;
@@ -255,6 +263,12 @@ public:
     // Appends the converted frames of `in` (interleaved) to `out`.
     bool process(const float* in, long frames, bool last, std::vector<float>& out) {
         m_inFrames += frames;
+        if (m_poly) {
+            size_t before = out.size();
+            m_poly->process(in, frames, last, out);
+            m_outFrames += int64_t((out.size() - before) / size_t(m_channels));
+            return true;
+        }
         if (!m_state) {
             out.insert(out.end(), in, in + frames * m_channels);
             m_outFrames += frames;
@@ -308,9 +322,12 @@ private:
     int64_t m_inFrames = 0;
     int64_t m_outFrames = 0;
     std::unique_ptr<SRC_STATE, SrcDeleter> m_state;
+    std::unique_ptr<PolyphaseResampler> m_poly;
 };
 
-Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, size_t chunkFrames) {
+// Streams through onChunk, or (with `whole`) appends everything to *whole directly.
+Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, size_t chunkFrames,
+                        std::vector<float>* whole = nullptr) {
     const SF_INFO& info = src.info();
     const int ch = info.channels;
     if (targetRate <= 0) targetRate = info.samplerate;
@@ -344,11 +361,13 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
         }
     };
 
-    for (;;) {
-        sf_count_t got = sf_readf_float(src.file(), in.data(), kReadFrames);
+    // Reads one block; `end` once the data is exhausted; an error if it stopped early.
+    auto readBlock = [&](std::vector<float>& buf, sf_count_t& got, bool& end) -> Result<void> {
+        buf.resize(size_t(kReadFrames) * size_t(ch));
+        got = sf_readf_float(src.file(), buf.data(), kReadFrames);
         if (got < 0) got = 0;
         readTotal += got;
-        bool end = got == 0;
+        end = got == 0;
         if (end) {
             int err = sf_error(src.file());
             if (err != SF_ERR_NO_ERROR)
@@ -359,12 +378,82 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
                                                  std::to_string(readTotal));
             if (readTotal == 0) return makeError(src.name(), "no audio frames in the file");
         }
-        if (!rs.process(in.data(), long(got), end, chunk.samples))
+        return {};
+    };
+    auto consume = [&](const std::vector<float>& buf, sf_count_t got, bool end) -> Result<void> {
+        if (!rs.process(buf.data(), long(got), end, whole ? *whole : chunk.samples))
             return makeError(src.name(), std::string("resampler: ") + rs.errorText());
-        emit(end);
-        if (end || stopped) break;
+        if (!whole) emit(end);
+        return {};
+    };
+
+    if (targetRate == info.samplerate) {
+        for (;;) {
+            sf_count_t got = 0;
+            bool end = false;
+            if (auto r = readBlock(in, got, end); !r) return r;
+            if (auto r = consume(in, got, end); !r) return r;
+            if (end || stopped) return {};
+        }
     }
-    return {};
+
+    // Decoding and resampling take about as long as each other: a reader thread decodes
+    // the next blocks while this one resamples, through a short queue.
+    struct Block {
+        std::vector<float> data;
+        sf_count_t got = 0;
+        bool end = false;
+    };
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Block> queue;
+    std::optional<Error> readError;
+    bool quit = false;
+    std::thread reader([&] {
+        for (;;) {
+            Block b;
+            auto r = readBlock(b.data, b.got, b.end);
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return queue.size() < 4 || quit; });
+            if (quit) return;
+            if (!r) {
+                readError = r.error();
+                cv.notify_all();
+                return;
+            }
+            bool end = b.end;
+            queue.push_back(std::move(b));
+            cv.notify_all();
+            if (end) return;
+        }
+    });
+    Result<void> result;
+    for (;;) {
+        Block b;
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return !queue.empty() || readError; });
+            if (queue.empty()) {
+                result = *readError;
+                break;
+            }
+            b = std::move(queue.front());
+            queue.pop_front();
+            cv.notify_all();
+        }
+        if (auto r = consume(b.data, b.got, b.end); !r) {
+            result = r;
+            break;
+        }
+        if (b.end || stopped) break;
+    }
+    {
+        std::lock_guard lock(m);
+        quit = true;
+    }
+    cv.notify_all();
+    reader.join();
+    return result;
 }
 
 Result<PcmBuffer> decodeWhole(Source& src, int targetRate) {
@@ -373,10 +462,7 @@ Result<PcmBuffer> decodeWhole(Source& src, int targetRate) {
     out.sampleRate = targetRate > 0 ? targetRate : src.info().samplerate;
     double ratio = double(out.sampleRate) / src.info().samplerate;
     out.samples.reserve(size_t(double(src.info().frames) * ratio + 16) * size_t(out.channels));
-    auto r = decodeFrom(src, targetRate, [&](const PcmBuffer& c) {
-        out.samples.insert(out.samples.end(), c.samples.begin(), c.samples.end());
-        return true;
-    }, size_t(1) << 20);
+    auto r = decodeFrom(src, targetRate, {}, 0, &out.samples);
     if (!r) return r.error();
     return out;
 }

@@ -1,0 +1,71 @@
+// Decode + resample of a 3-minute 44.1 kHz stereo song to 48 kHz, from FLAC and from
+// WAV (the song is synthesized and written once per run, outside the timing).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "host/audio/AudioFile.h"
+
+namespace {
+
+const std::string& songFile(const char* ext) {
+    static std::map<std::string, std::string> files;
+    auto& path = files[ext];
+    if (path.empty()) {
+        PcmBuffer b;
+        b.channels = 2;
+        b.sampleRate = 44100;
+        size_t n = size_t(180 * 44100);
+        b.samples.resize(n * 2);
+        uint32_t noise = 12345;
+        for (size_t i = 0; i < n; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            float r = float(noise >> 8) / float(1 << 24) - 0.5f;
+            double t = double(i) / 44100.0;
+            float beat = std::fmod(t, 0.5) < 0.05 ? 0.4f : 0.0f;
+            b.samples[2 * i] = 0.3f * float(std::sin(2 * M_PI * 110 * t)) + 0.1f * r + beat * r;
+            b.samples[2 * i + 1] = 0.3f * float(std::sin(2 * M_PI * 165 * t)) + 0.1f * r;
+        }
+        path = (std::filesystem::temp_directory_path() /
+                ("bs_bench_song_" + std::to_string(::getpid()) + ext)).string();
+        if (auto r = writeAudioFile(path, b); !r) std::fprintf(stderr, "%s\n", r.error().message().c_str());
+        std::atexit([] {
+            for (auto& [k, p] : files) std::remove(p.c_str());
+        });
+    }
+    return path;
+}
+
+void decodeSong(benchmark::State& state, const char* ext) {
+    const std::string& path = songFile(ext);
+    for (auto _ : state) {
+        auto pcm = decodeAudioFile(path, 48000);
+        if (!pcm) {
+            state.SkipWithError(pcm.error().message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(pcm->samples.data());
+    }
+}
+
+void decodeFlac(benchmark::State& s) { decodeSong(s, ".flac"); }
+void decodeWav(benchmark::State& s) { decodeSong(s, ".wav"); }
+
+void resampleOnly(benchmark::State& state) {
+    auto pcm = decodeAudioFile(songFile(".wav"), 0);
+    for (auto _ : state) {
+        auto out = resample(*pcm, 48000);
+        benchmark::DoNotOptimize(out->samples.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(decodeFlac)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(decodeWav)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(resampleOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
