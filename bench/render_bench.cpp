@@ -8,10 +8,12 @@
 #include <epoxy/gl.h>
 
 #include "bench/render_scenes.h"
+#include "host/core/Asset.h"
 #include "host/core/Log.h"
 #include "host/platform/headless/EglContext.h"
 #include "host/render/RenderCollector.h"
 #include "host/render/RenderSubsystem.h"
+#include "host/scene/SceneFile.h"
 
 namespace {
 EglContext* context() {
@@ -119,3 +121,31 @@ static void BM_Offscreen720pFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Offscreen720pFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The content's own scenes as loaded (experience scenes 1-4): collect + submit at 720p.
+static void BM_SubmitContentScene(benchmark::State& state) {
+    Log::setStderrEnabled(false);
+    EglContext* ctx = context();
+    if (!ctx) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content"});
+    std::string path = std::string(BS_SOURCE_DIR) + "/content/scenes/scene" + std::to_string(state.range(0)) + ".json";
+    auto scene = scenefile::load(path, static_cast<int>(state.range(0)));
+    if (!scene) {
+        state.SkipWithError(scene.error().message().c_str());
+        return;
+    }
+    scene.value()->start();
+    auto r = renderer720(ctx);
+    for (auto _ : state) {
+        r->renderScene(**scene);
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["draw_calls"] = r->renderer().stats().drawCalls;
+    state.counters["meshes"] = static_cast<double>(r->lastList().meshes.size());
+}
+BENCHMARK(BM_SubmitContentScene)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
