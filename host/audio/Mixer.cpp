@@ -297,14 +297,22 @@ void Mixer::apply(const Command& c) {
     }
 }
 
-// Adds the voice's next `frames` frames (stereo) to dst; false once it has ended.
-bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames) {
-    if (!v.active || !v.clip) return false;
+// Writes (first voice of a slot) or adds the voice's next `frames` stereo frames into
+// dst; what the voice does not cover is zeroed when writing. False once it has ended.
+bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames, bool write) {
     int i = 0;
+    auto silence = [&](int from, int to) {
+        if (write && to > from) std::memset(dst + size_t(from) * 2, 0, size_t(to - from) * 2 * sizeof(float));
+    };
+    if (!v.active || !v.clip) {
+        silence(0, frames);
+        return false;
+    }
     if (v.delay > 0) {
         int64_t skip = std::min<int64_t>(v.delay, frames);
         v.delay -= skip;
         i = int(skip);
+        silence(0, i);
     }
     const int64_t len = v.clip->samples();
     const int ch = v.clip->channels();
@@ -317,6 +325,7 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames) {
                 v.pos = 0;
                 continue;
             }
+            silence(i, frames);
             v.active = false;
             v.pos = 0;
             return false;
@@ -325,13 +334,19 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames) {
         float* d = dst + size_t(i) * 2;
         const float* src = data + size_t(v.pos) * size_t(ch);
         if (ch == 2) {
-            for (int j = 0; j < 2 * k; ++j) d[j] += g * src[j];
+            if (write)
+                for (int j = 0; j < 2 * k; ++j) d[j] = g * src[j];
+            else
+                for (int j = 0; j < 2 * k; ++j) d[j] += g * src[j];
         } else {
-            for (int j = 0; j < k; ++j) {
-                float x = g * src[j];
-                d[2 * j] += x;
-                d[2 * j + 1] += x;
-            }
+            if (write)
+                for (int j = 0; j < k; ++j) d[2 * j] = d[2 * j + 1] = g * src[j];
+            else
+                for (int j = 0; j < k; ++j) {
+                    float x = g * src[j];
+                    d[2 * j] += x;
+                    d[2 * j + 1] += x;
+                }
         }
         v.pos += k;
         i += k;
@@ -369,53 +384,58 @@ void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t 
         return;
     }
     s.silentRun = 0;
-    std::memset(scratch, 0, size_t(frames) * 2 * sizeof(float));
+    bool written = false;
     if (s.main.active) {
         const AudioClip* before = s.main.clip;
-        if (!renderVoice(s.main, s.loop, scratch, frames)) {
+        if (!renderVoice(s.main, s.loop, scratch, frames, true)) {
             release(before);
             s.main.clip = nullptr;
         }
+        written = true;
     }
     for (auto& v : s.shots) {
         if (!v.active) continue;
         const AudioClip* before = v.clip;
-        if (!renderVoice(v, false, scratch, frames)) {
+        if (!renderVoice(v, false, scratch, frames, !written)) {
             release(before);
             v = Voice{};
         }
+        written = true;
     }
-    // Tap: what the source played, before its gain, one ring per channel.
+    // One pass: the tap gets what the source played (before its gain, one ring per
+    // channel) and the output gets it times the gain, ramped for a few milliseconds
+    // after a change so it does not click.
+    const bool ramping = s.curGain != s.gain;
+    const float g0 = s.curGain, target = s.gain;
+    const float step = (target - g0) / float(kRampFrames);
     float* ringL = s.tap;
     float* ringR = s.tap + kTapFrames;
     for (int64_t f = frame0; f < frame0 + frames;) {
-        int64_t idx = f & kTapMask;
-        int k = int(std::min<int64_t>(frame0 + frames - f, kTapFrames - idx));
-        const float* src = scratch + size_t(f - frame0) * 2;
+        const int64_t idx = f & kTapMask;
+        const int off = int(f - frame0);
+        const int k = int(std::min<int64_t>(frame0 + frames - f, kTapFrames - idx));
+        const float* src = scratch + size_t(off) * 2;
+        float* o = out + size_t(off) * 2;
         float* l = ringL + idx;
         float* r = ringR + idx;
-        for (int j = 0; j < k; ++j) {
+        int j = 0;
+        if (ramping)
+            for (; j < k && off + j < kRampFrames; ++j) {
+                float g = g0 + step * float(off + j + 1);
+                l[j] = src[2 * j];
+                r[j] = src[2 * j + 1];
+                o[2 * j] += src[2 * j] * g;
+                o[2 * j + 1] += src[2 * j + 1] * g;
+            }
+        for (; j < k; ++j) {
             l[j] = src[2 * j];
             r[j] = src[2 * j + 1];
+            o[2 * j] += src[2 * j] * target;
+            o[2 * j + 1] += src[2 * j + 1] * target;
         }
         f += k;
     }
-    // Output, with a short linear ramp when the gain changed.
-    int j = 0;
-    if (s.curGain != s.gain) {
-        int ramp = std::min(frames, kRampFrames);
-        float g0 = s.curGain, step = (s.gain - s.curGain) / float(kRampFrames);
-        for (; j < ramp; ++j) {
-            float g = g0 + step * float(j + 1);
-            out[2 * j] += scratch[2 * j] * g;
-            out[2 * j + 1] += scratch[2 * j + 1] * g;
-        }
-        s.curGain = ramp == kRampFrames ? s.gain : g0 + step * float(ramp);
-        if (ramp < kRampFrames && std::abs(s.curGain - s.gain) < 1e-7f) s.curGain = s.gain;
-    }
-    const float g = s.curGain;
-    if (g != 0.0f)
-        for (int i = 2 * j; i < 2 * frames; ++i) out[i] += scratch[i] * g;
+    if (ramping) s.curGain = frames >= kRampFrames ? target : g0 + step * float(frames);
 }
 
 void Mixer::render(float* out, int frames) {

@@ -127,7 +127,7 @@ private:
     void apply(const Command& c);
     void release(const AudioClip* clip);
     void renderSlot(Live& s, float* out, float* scratch, int frames, int64_t frame0);
-    static bool renderVoice(Voice& v, bool loop, float* dst, int frames);
+    static bool renderVoice(Voice& v, bool loop, float* dst, int frames, bool write);
     bool pendingFor(int id) const;
     bool valid(int id) const { return id >= 0 && id < kMaxSources && m_model[size_t(id)].used; }
     Model& snapshot(int id); // the model, brought up to the answers given now
