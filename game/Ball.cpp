@@ -14,7 +14,10 @@ Routine Ball::Launch(Ref<Transform> target, float travelTime) {
     // Taken once: a target that moves later is not followed.
     const Vec3 startPos = transform().position();
     const Vec3 toTarget = target->position() - startPos;
-    while (timer < travelTime) {
+    // Fifty steps of 0.02 s sum to a hair under 1 s in floats; without the tolerance
+    // that would add a step to the flight and land the ball a step late.
+    const float end = travelTime - 1e-4f * Time::fixedDelta();
+    while (timer < end) {
         float u = timer / travelTime;
         transform().setPosition(startPos + toTarget * u + Vec3::up() * (flightPath.evaluate(u) * amplitude));
         timer += Time::fixedDelta();
