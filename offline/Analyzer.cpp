@@ -64,9 +64,12 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     BeatTrack track = trackBeats(std::span<const float>(strength), onsets.frameRate(), opts.tracker);
     a.bpm = track.bpm;
     std::vector<RecordedBeat> beats;
+    // A beat's level: the block RMS the sampler reports just after the beat, so the
+    // block holds the hit itself rather than the quiet just before it.
+    constexpr double kLevelDelay = double(kRecordingBins) / kRecordingRate;
     for (double t : track.beats) {
         if (t < 0 || t > a.clipLength) continue;
-        const float v = rec.rmsAt(t);
+        const float v = rec.rmsAt(std::min(t + kLevelDelay, a.clipLength));
         beats.push_back({t, v});
         a.beats.push_back(t);
         a.beatVolumes.push_back(v);

@@ -1,0 +1,92 @@
+// A song file in, a recording out; bad songs are refused with the file and the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/AudioData.h"
+#include "host/audio/AudioFile.h"
+#include "offline/Analyzer.h"
+#include "offline/Scoring.h"
+#include "offline/SongSynth.h"
+
+using namespace offline;
+namespace fs = std::filesystem;
+
+namespace {
+fs::path tempDir() {
+    const fs::path d = fs::temp_directory_path() / "bs_analyzer_test";
+    fs::create_directories(d);
+    return d;
+}
+
+std::string writeSong(const std::string& name, double seconds, int rate = 48000) {
+    SongSpec spec;
+    spec.style = SongStyle::Rock;
+    spec.bpm = 118;
+    spec.seconds = seconds;
+    spec.sampleRate = rate;
+    const Song s = synthesizeSong(spec);
+    PcmBuffer pcm;
+    pcm.channels = 2;
+    pcm.sampleRate = rate;
+    pcm.samples = s.samples;
+    const std::string path = (tempDir() / name).string();
+    auto w = writeAudioFile(path, pcm);
+    EXPECT_TRUE(w) << w.error().message();
+    return path;
+}
+} // namespace
+
+TEST(Analyzer, SongToRecordingTheSamplerReads) {
+    const std::string song = writeSong("song.wav", 20, 44100); // resampled to 48 kHz on the way
+    const std::string out = (tempDir() / "song.json").string();
+    std::vector<double> seen;
+    AnalyzeOptions o;
+    o.frameRate = 10;
+    o.progress = [&](double f) { seen.push_back(f); };
+    auto a = analyzeSong(song, out, o);
+    ASSERT_TRUE(a) << a.error().message();
+    EXPECT_NEAR(a->clipLength, 20, 0.01);
+    EXPECT_EQ(a->frames, 201);
+    EXPECT_NEAR(a->bpm, 118, 2);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0);
+
+    std::ifstream f(out);
+    const std::string text((std::istreambuf_iterator<char>(f)), {});
+    auto rec = readAudioData(text, out);
+    ASSERT_TRUE(rec) << rec.error().message();
+    EXPECT_EQ(rec->decibalSamples.size(), 201u);
+    EXPECT_EQ(rec->beats.size(), a->beats.size());
+    for (const Beat& b : rec->beats)
+        if (b.time > 2) EXPECT_GT(b.volume, 0.01f) << "beat at " << b.time; // every beat carries its level
+    std::vector<double> times;
+    for (const Beat& b : rec->beats) times.push_back(b.time);
+    SongSpec spec;
+    spec.style = SongStyle::Rock;
+    spec.bpm = 118;
+    spec.seconds = 20;
+    EXPECT_GE(scoreBeats(times, synthesizeSong(spec).beats).fMeasure, 0.9);
+}
+
+TEST(Analyzer, RefusesBadSongsNamingFileAndReason) {
+    const fs::path d = tempDir();
+    std::ofstream(d / "empty.wav").close();
+    std::ofstream(d / "garbage.wav") << "this is not audio at all, just text pretending";
+    const std::string shortSong = writeSong("short.wav", 0.5);
+    struct Case {
+        std::string path, reason;
+    };
+    for (const Case& c : {Case{(d / "missing.flac").string(), ""}, Case{(d / "empty.wav").string(), ""},
+                          Case{(d / "garbage.wav").string(), ""}, Case{shortSong, "too short"}}) {
+        const std::string out = (d / "bad_out.json").string();
+        fs::remove(out);
+        auto a = analyzeSong(c.path, out);
+        ASSERT_FALSE(a) << c.path;
+        EXPECT_NE(a.error().message().find(fs::path(c.path).filename().string()), std::string::npos)
+            << a.error().message();
+        if (!c.reason.empty()) EXPECT_NE(a.error().message().find(c.reason), std::string::npos) << a.error().message();
+        EXPECT_FALSE(fs::exists(out)) << "nothing written for " << c.path;
+    }
+}

@@ -1,0 +1,120 @@
+// The tracker on short synthesized signals: every groove must come out with its beats
+// inside the scoring window (F-measure over 0.9 after the first 5 s).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "offline/BeatTracker.h"
+#include "offline/OnsetStrength.h"
+#include "offline/Scoring.h"
+#include "offline/SongSynth.h"
+
+using namespace offline;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+std::vector<float> mono(const Song& s) {
+    std::vector<float> m(s.frames());
+    for (size_t i = 0; i < m.size(); ++i) m[i] = 0.5f * (s.samples[2 * i] + s.samples[2 * i + 1]);
+    return m;
+}
+
+// A click track: a short decaying 1 kHz burst on every beat (accented on the bar),
+// over a faint noise floor. Beats follow `bpmAt(t)`.
+template <class F> std::pair<std::vector<float>, std::vector<double>> clickTrack(double seconds, F bpmAt) {
+    std::vector<float> x(static_cast<size_t>(seconds * kRate));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-3e-4f, 3e-4f);
+    for (float& v : x) v = noise(rng);
+    std::vector<double> beats;
+    int n = 0;
+    for (double t = 0.5; t < seconds; t += 60.0 / bpmAt(t), ++n) {
+        beats.push_back(t);
+        const double amp = n % 4 == 0 ? 0.8 : 0.5;
+        for (int i = 0; i < kRate / 20; ++i) {
+            const size_t k = size_t(t * kRate) + size_t(i);
+            if (k >= x.size()) break;
+            x[k] += float(amp * std::exp(-i / (0.01 * kRate)) * std::sin(2 * std::numbers::pi * 1000.0 * i / kRate));
+        }
+    }
+    return {x, beats};
+}
+
+double fOf(std::span<const float> x, const std::vector<double>& truth, double* bpm = nullptr) {
+    const BeatTrack t = trackBeats(x, kRate);
+    if (bpm) *bpm = t.bpm;
+    return scoreBeats(t.beats, truth).fMeasure;
+}
+
+} // namespace
+
+TEST(BeatTracker, SteadyClickTrack) {
+    auto [x, truth] = clickTrack(30, [](double) { return 120.0; });
+    double bpm = 0;
+    EXPECT_GE(fOf(x, truth, &bpm), 0.95);
+    EXPECT_NEAR(bpm, 120, 2);
+}
+
+TEST(BeatTracker, FollowsATempoRamp) {
+    // 100 -> 125 BPM over 40 s: a fixed period would drift a whole beat off.
+    auto [x, truth] = clickTrack(40, [](double t) { return 100.0 + 25.0 * t / 40.0; });
+    EXPECT_GE(fOf(x, truth), 0.9);
+}
+
+TEST(BeatTracker, SilenceAndNoiseGiveNoBeatsWithoutCrashing) {
+    std::vector<float> silence(static_cast<size_t>(10 * kRate), 0.0f);
+    const BeatTrack s = trackBeats(std::span<const float>(silence), kRate);
+    EXPECT_TRUE(s.beats.empty());
+    EXPECT_EQ(s.bpm, 0);
+    std::vector<float> tiny(100, 0.1f);
+    EXPECT_TRUE(trackBeats(std::span<const float>(tiny), kRate).beats.empty());
+}
+
+struct GrooveCase {
+    SongStyle style;
+    double bpm, endBpm;
+    const char* what;
+};
+
+class Grooves : public ::testing::TestWithParam<GrooveCase> {};
+
+TEST_P(Grooves, BeatsLandInsideTheWindow) {
+    const GrooveCase& c = GetParam();
+    SongSpec spec;
+    spec.style = c.style;
+    spec.bpm = c.bpm;
+    spec.endBpm = c.endBpm;
+    spec.seconds = 30;
+    spec.seed = 11;
+    const Song song = synthesizeSong(spec);
+    const std::vector<float> m = mono(song);
+    double bpm = 0;
+    EXPECT_GE(fOf(m, song.beats, &bpm), 0.9) << c.what << ": tracked at " << bpm << " BPM";
+}
+
+INSTANTIATE_TEST_SUITE_P(Synthesized, Grooves,
+                         ::testing::Values(GrooveCase{SongStyle::House, 126, 0, "four on the floor"},
+                                           GrooveCase{SongStyle::Breakbeat, 132, 0, "syncopated kicks and ghost notes"},
+                                           GrooveCase{SongStyle::HalfTime, 140, 0, "snare on 3, beat in the hats"},
+                                           GrooveCase{SongStyle::Swing, 110, 0, "triplet swing"},
+                                           GrooveCase{SongStyle::Ballad, 84, 94, "slow, drifting tempo"}));
+
+TEST(OnsetStrength, PeaksAtTheOnsets) {
+    auto [x, truth] = clickTrack(6, [](double) { return 100.0; });
+    double fps = 0;
+    const std::vector<float> s = onsetStrength(x, kRate, &fps);
+    ASSERT_NEAR(fps, 100, 0.5);
+    ASSERT_NEAR(double(s.size()), 6 * fps, 2);
+    // The strongest frame within +-100 ms of each click sits within 20 ms of it.
+    for (double t : truth) {
+        const long c = std::lround(t * fps);
+        long best = c;
+        for (long k = c - 10; k <= c + 10; ++k)
+            if (k >= 0 && k < long(s.size()) && s[size_t(k)] > s[size_t(best)]) best = k;
+        EXPECT_NEAR(double(best) / fps, t, 0.02) << "click at " << t;
+    }
+}
