@@ -53,14 +53,19 @@ public:
     // How it blends; starts as the shader's own mode.
     BlendMode blend = BlendMode::Opaque;
 
-    // Bumped on every change, so draw batches can notice without comparing contents.
-    uint64_t version() const { return m_version; }
-
-private:
+    // Every named value set so far, in the order first set (for writing scene files).
     template <class T> struct Prop {
         std::string name;
         T value;
     };
+    const std::vector<Prop<float>>& floats() const { return m_floats; }
+    const std::vector<Prop<int>>& ints() const { return m_ints; }
+    const std::vector<Prop<Color>>& colors() const { return m_colors; }
+
+    // Bumped on every change, so draw batches can notice without comparing contents.
+    uint64_t version() const { return m_version; }
+
+private:
     const Shader* m_shader;
     std::string m_name;
     std::shared_ptr<Texture> m_texture;

@@ -243,6 +243,16 @@ json::Value writeMaterial(const Material& m) {
     if (m.texture()) o.set("texture", json::Value::makeString(Assets::pathOf(m.texture().get())));
     const char* blends[] = {"Opaque", "Alpha", "Additive"};
     o.set("blend", json::Value::makeString(blends[static_cast<int>(m.blend)]));
+    json::Value floats = json::Value::makeObject(), ints = json::Value::makeObject(),
+                colors = json::Value::makeObject();
+    for (const auto& p : m.floats()) floats.set(p.name, FieldTraits<float>::write(p.value));
+    for (const auto& p : m.ints()) ints.set(p.name, json::Value::makeInt(p.value));
+    // "_Color" and "_Emission" are written above under their own keys.
+    for (const auto& p : m.colors())
+        if (p.name != "_Color" && p.name != "_Emission") colors.set(p.name, FieldTraits<Color>::write(p.value));
+    if (floats.size()) o.set("floats", std::move(floats));
+    if (ints.size()) o.set("ints", std::move(ints));
+    if (colors.size()) o.set("colors", std::move(colors));
     return o;
 }
 

@@ -72,9 +72,16 @@ const std::shared_ptr<Texture>& Texture::white() {
 }
 
 const std::shared_ptr<Texture>& Texture::missing() {
+    // 64 x 64 so that a sprite made from a missing picture is still big enough to notice.
     static const std::shared_ptr<Texture> t = [] {
-        auto tex = std::make_shared<Texture>(
-            1, 1, std::vector<uint8_t>{255, 0, 255, 255}, "missing");
+        std::vector<uint8_t> px(64 * 64 * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = 255;
+            px[i + 1] = 0;
+            px[i + 2] = 255;
+            px[i + 3] = 255;
+        }
+        auto tex = std::make_shared<Texture>(64, 64, std::move(px), "missing");
         tex->filter = Filter::Nearest;
         return tex;
     }();

@@ -248,6 +248,7 @@ TEST(RenderAssets, MissingAndBrokenFilesLogOnceAndFallBack) {
     auto sprite = Assets::load<Sprite>(dir + "/no_sprite.png");
     ASSERT_TRUE(sprite && sprite->texture);
     EXPECT_TRUE(sprite->texture->isPlaceholder());
+    EXPECT_GT(sprite->size().x, 0.5f) << "a missing picture still shows at a noticeable size";
     EXPECT_EQ(log.count("no_sprite.png"), 1);
 
     Scene s;

@@ -60,6 +60,9 @@ TEST(SceneFields, MeshRendererWithInlineMaterial) {
     EXPECT_EQ(copy->primitive, PrimitiveKind::Capsule);
     EXPECT_EQ(copy->drawMaterial()->color(), m->color());
     EXPECT_EQ(copy->drawMaterial()->blend, BlendMode::Alpha);
+    EXPECT_EQ(copy->drawMaterial()->getFloat("_Blend"), 0.5f);
+    EXPECT_EQ(copy->drawMaterial()->getInt("_Mode"), 2);
+    EXPECT_EQ(copy->drawMaterial()->emissionColor(), m->emissionColor());
 }
 
 TEST(SceneFields, BadValuesAreNamedErrors) {
