@@ -1,0 +1,10 @@
+# The audio decoder (our header checks, libsndfile, then the resampler). Built from the
+# decode sources alone: the path under test needs nothing else of the engine.
+pkg_check_modules(BS_FUZZ_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(BS_FUZZ_SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+bs_fuzz(fuzz_audio_decode
+  SOURCES fuzz_audio_decode.cpp
+          ${CMAKE_SOURCE_DIR}/host/audio/AudioFile.cpp
+          ${CMAKE_SOURCE_DIR}/host/audio/Resampler.cpp
+  LIBS PkgConfig::BS_FUZZ_SNDFILE PkgConfig::BS_FUZZ_SAMPLERATE Threads::Threads)
+target_include_directories(fuzz_audio_decode PRIVATE "${CMAKE_SOURCE_DIR}")
