@@ -1,0 +1,64 @@
+# beatscape-synth and beatscape-analyze on good and bad input: exit codes, one error
+# line per bad song naming it, nothing half-written, plots that are PNGs.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/songs" "${WORK}/out")
+
+# expect("<if() condition>" "message"): fails the test with the message unless it holds.
+macro(expect cond what)
+  set(_expect_what "${what}")
+  cmake_language(EVAL CODE "if(NOT (${cond}))\n message(FATAL_ERROR \"\${_expect_what}\")\nendif()")
+endmacro()
+
+execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/good.flac" --style breakbeat --bpm 128 --seconds 12 --seed 3
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0" "synth failed: ${err}")
+expect("EXISTS ${WORK}/songs/good.beats.json" "no beat list next to the song")
+
+execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/x.mp3" RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "synth accepted an .mp3 output")
+execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/y.wav" --style polka RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "synth accepted an unknown style")
+execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/short.wav" --seconds 1 --rate 8000 RESULT_VARIABLE rc)
+expect("rc EQUAL 0" "synth could not write a 1 s song")
+
+# One good song among bad ones: the good one is analysed, each bad one gets one line.
+file(WRITE "${WORK}/songs/empty.wav" "")
+file(WRITE "${WORK}/songs/garbage.ogg" "not audio at all")
+execute_process(COMMAND "${ANALYZE}" --jobs 3 --out-dir "${WORK}/out"
+    "${WORK}/songs/good.flac" "${WORK}/songs/empty.wav" "${WORK}/songs/garbage.ogg" "${WORK}/songs/missing.wav"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "bad songs were reported as success")
+expect("EXISTS ${WORK}/out/good.json" "the good song was not analysed: ${err}")
+foreach(bad empty garbage missing)
+  expect("NOT EXISTS ${WORK}/out/${bad}.json" "a recording was written for ${bad}")
+  string(FIND "${err}" "${bad}." at)
+  expect("at GREATER -1" "no error line names ${bad}: ${err}")
+endforeach()
+string(REGEX MATCHALL "\n" lines "${err}")
+list(LENGTH lines n)
+expect("n EQUAL 3" "expected three error lines, got ${n}: ${err}")
+file(GLOB partial "${WORK}/out/*.partial")
+expect("NOT partial" "temporary files left behind: ${partial}")
+
+# The recording scores well against the truth.
+execute_process(COMMAND "${ANALYZE}" --score "${WORK}/out/good.json" "${WORK}/songs/good.beats.json" --min-f 0.9
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("rc EQUAL 0" "score below 0.9 or failed: ${out}${err}")
+string(FIND "${out}" "F-measure" at)
+expect("at GREATER -1" "no score table: ${out}")
+
+# Unwritable output: one error, nothing left. A plot is a PNG.
+execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/good.flac" -o "${WORK}/no/such/dir/r.json"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "an unwritable output was reported as success")
+string(FIND "${err}" "no/such/dir/r.json" at)
+expect("at GREATER -1" "the error does not name the output: ${err}")
+execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/good.flac" -o "${WORK}/out/p.json" --plot "${WORK}/out/p.png"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0" "plotting failed: ${err}")
+file(READ "${WORK}/out/p.png" sig LIMIT 8 HEX)
+expect("sig STREQUAL 89504e470d0a1a0a" "the plot is not a PNG")
+
+# A 1 s song (at 8 kHz, resampled) is long enough.
+execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/short.wav" -o "${WORK}/out/short.json" RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0" "a 1 s song was refused: ${err}")
