@@ -48,4 +48,5 @@ Routine PageLoader::LoadingScreen(int lvl) {
         }
         co_await nextFrame();
     }
+    if (op->failed()) onLoadFailed(lvl);
 }

@@ -27,6 +27,9 @@ public:
 
 protected:
     Routine LoadingScreen(int lvl);
+    // The background load of `lvl` gave up (the scene manager has logged why) and this
+    // scene is still here.
+    virtual void onLoadFailed(int lvl) {}
 
 private:
     void setSlider(float v);

@@ -17,4 +17,8 @@ public:
     static int chooseScene();
 
     static void Describe(ComponentType<RandomPageLoader>& t);
+
+protected:
+    // A broken experience scene must not leave the chooser waiting forever: draw again.
+    void onLoadFailed(int lvl) override;
 };

@@ -9,6 +9,7 @@ public:
     explicit ManagedLoad(std::shared_ptr<SceneLoadOperation> op) : m_op(std::move(op)) {}
     float progress() const override { return m_op->progress(); }
     bool isDone() const override { return m_op->isDone(); }
+    bool failed() const override { return m_op->failed(); }
     void setActivationAllowed(bool allowed) override { m_op->setActivationAllowed(allowed); }
 
 private:

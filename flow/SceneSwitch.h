@@ -13,7 +13,9 @@ public:
     virtual ~BackgroundSceneLoad() = default;
     // In [0, 1]; holds at exactly 0.9f while activation is held back.
     virtual float progress() const = 0;
+    // Done: switched, or given up (failed() then says which).
     virtual bool isDone() const = 0;
+    virtual bool failed() const = 0;
     virtual void setActivationAllowed(bool allowed) = 0;
 };
 

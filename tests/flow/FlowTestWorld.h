@@ -22,10 +22,12 @@ struct FakeLoad : BackgroundSceneLoad {
     int index = -1;
     float p = 0.0f;
     bool done = false;
+    bool fail = false;
     bool allowed = true;
     int allowCalls = 0;
     float progress() const override { return p; }
     bool isDone() const override { return done; }
+    bool failed() const override { return fail; }
     void setActivationAllowed(bool a) override {
         allowed = a;
         ++allowCalls;

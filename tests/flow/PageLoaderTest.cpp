@@ -176,6 +176,36 @@ TEST(PageLoader, MissingLoadingScreenOrSliderStillLoads) {
     }
 }
 
+TEST(RandomPageLoader, ChoosesAgainWhenTheSceneCannotBeLoaded) {
+    ChooserScene c;
+    c.build<RandomPageLoader>();
+    c.w.runUntil(2.0);
+    ASSERT_EQ(c.w.scenes.background.size(), 1u);
+    auto broken = c.w.scenes.background[0];
+    broken->done = true; // the scene manager gave up on it
+    broken->fail = true;
+    c.w.frame();
+    EXPECT_EQ(c.w.log.count(LogLevel::Error), 1);
+    EXPECT_TRUE(c.w.log.contains("could not be loaded"));
+    const double failedAt = Time::now();
+    c.w.runUntil(failedAt + 1.9);
+    EXPECT_EQ(c.w.scenes.background.size(), 1u);
+    c.w.runUntil(failedAt + 2.0 + World::kStep);
+    EXPECT_EQ(c.w.scenes.background.size(), 2u) << "a new draw 2 s later";
+}
+
+TEST(FirstPageLoader, FailedLoadIsNotRetried) {
+    ChooserScene c;
+    auto* loader = c.build<FirstPageLoader>();
+    c.w.frame();
+    loader->LoadScene(2);
+    c.w.scenes.background[0]->done = true;
+    c.w.scenes.background[0]->fail = true;
+    c.w.runUntil(6.0);
+    EXPECT_EQ(c.w.scenes.background.size(), 1u) << "a start page waits for the next press";
+    EXPECT_EQ(c.w.scene().runningRoutines(), 0u);
+}
+
 TEST(FirstPageLoader, IdleUntilAskedAndLoadsTheNamedScene) {
     ChooserScene c;
     auto* loader = c.build<FirstPageLoader>();
