@@ -112,6 +112,9 @@ private:
     bool m_started = false;   // onFirstFrame ran
     bool m_destroyRequested = false;
     bool m_destroyed = false; // onDestroy ran
+    // Positions in the scene's lists, so that freeing a component is O(1).
+    uint32_t m_index = 0;                // in Scene::m_components
+    uint32_t m_hookedIndex = UINT32_MAX; // in Scene::m_hooked, if it has per-frame hooks
 };
 
 // Behaviours are components with scripted hooks; the distinction is only a name.

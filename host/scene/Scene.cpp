@@ -44,7 +44,49 @@ Scene::~Scene() {
     m_objects.clear();
 }
 
-void Scene::registerComponent(Component* c) { m_components.push_back(c); }
+namespace {
+constexpr uint16_t kPerFrameHooks = HookPhysicsStep | HookFrame | HookAfterFrame | HookOverlay;
+}
+
+void Scene::registerComponent(Component* c) {
+    c->m_index = static_cast<uint32_t>(m_components.size());
+    m_components.push_back(c);
+    if (uint16_t mask = c->m_hooks & kPerFrameHooks) {
+        c->m_hookedIndex = static_cast<uint32_t>(m_hooked.size());
+        m_hooked.push_back({c, mask});
+    }
+}
+
+void Scene::forget(Component* c) {
+    if (c->m_index < m_components.size() && m_components[c->m_index] == c) {
+        m_components[c->m_index] = nullptr;
+        m_componentsDirty = true;
+    }
+    if (c->m_hookedIndex < m_hooked.size() && m_hooked[c->m_hookedIndex].c == c) {
+        m_hooked[c->m_hookedIndex].c = nullptr;
+        m_componentsDirty = true;
+    }
+    c->m_hookedIndex = UINT32_MAX;
+}
+
+void Scene::compactLists() {
+    if (!m_componentsDirty) return;
+    m_componentsDirty = false;
+    size_t n = 0;
+    for (Component* c : m_components)
+        if (c) {
+            c->m_index = static_cast<uint32_t>(n);
+            m_components[n++] = c;
+        }
+    m_components.resize(n);
+    n = 0;
+    for (const Hooked& h : m_hooked)
+        if (h.c) {
+            h.c->m_hookedIndex = static_cast<uint32_t>(n);
+            m_hooked[n++] = h;
+        }
+    m_hooked.resize(n);
+}
 
 SceneObject* Scene::createObject(std::string name, Transform* parent) {
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(this, std::move(name)));
@@ -84,6 +126,7 @@ void Scene::makeTemplate(SceneObject* o) {
 void Scene::setLive(Component* c, bool live) {
     if (c->m_live == live) return;
     c->m_live = live;
+    if (live && !c->m_started) m_awaitingFirstFrame.emplace_back(c);
     if (live) guarded(c, "onEnable", [&] { c->onEnable(); });
     else guarded(c, "onDisable", [&] { c->onDisable(); });
 }
@@ -291,7 +334,7 @@ void Scene::endFrame() {
                 guarded(c, "onDestroy", [&] { c->onDestroy(); });
             }
             stopAllRoutines(c);
-            std::erase(m_components, c);
+            forget(c);
             auto& v = c->object().m_components;
             v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }),
                     v.end());
@@ -304,10 +347,7 @@ void Scene::endFrame() {
         for (SceneObject* o : batch) freeObject(o);
     }
     sweepRoutines();
-    if (m_componentsDirty) {
-        std::erase_if(m_components, [](Component* c) { return c == nullptr; });
-        m_componentsDirty = false;
-    }
+    compactLists();
 }
 
 void Scene::freeObject(SceneObject* o) {
@@ -326,11 +366,7 @@ void Scene::freeObject(SceneObject* o) {
     for (SceneObject* s : subtree)
         for (auto& c : s->m_components) {
             stopAllRoutines(c.get());
-            auto it = std::find(m_components.begin(), m_components.end(), c.get());
-            if (it != m_components.end()) {
-                *it = nullptr;
-                m_componentsDirty = true;
-            }
+            forget(c.get());
         }
     if (Transform* p = o->transform().parent()) std::erase(p->m_children, &o->transform());
     std::vector<SceneObject*> dead(subtree.begin(), subtree.end());
@@ -346,44 +382,40 @@ void Scene::freeObject(SceneObject* o) {
 // ---- frame phases --------------------------------------------------------------------
 
 void Scene::runFirstFrames() {
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (!c || !c->m_live || c->m_started) continue;
+    // Components made live by an onFirstFrame join this same pass, as they did before.
+    for (size_t i = 0; i < m_awaitingFirstFrame.size(); ++i) {
+        Component* c = m_awaitingFirstFrame[i].get();
+        if (!c || !c->m_live || c->m_started) continue; // a disabled one is queued again on enable
         c->m_started = true;
         if (c->m_hooks & HookFirstFrame) guarded(c, "onFirstFrame", [&] { c->onFirstFrame(); });
+    }
+    m_awaitingFirstFrame.clear();
+}
+
+template <uint16_t Bit, class F> void Scene::runHook(const char* hook, F&& call) {
+    // Components added during the walk wait for the next frame (they have not started).
+    for (size_t i = 0, n = m_hooked.size(); i < n; ++i) {
+        const Hooked h = m_hooked[i];
+        if (!(h.mask & Bit) || !h.c) continue;
+        Component* c = h.c;
+        if (c->m_live && c->m_started) guarded(c, hook, [&] { call(c); });
     }
 }
 
 void Scene::runPhysicsStepHooks() {
-    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_live && c->m_started && (c->m_hooks & HookPhysicsStep))
-            guarded(c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
-    }
+    runHook<HookPhysicsStep>("onPhysicsStep", [](Component* c) { c->onPhysicsStep(); });
 }
 
 void Scene::runFrameHooks() {
-    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_live && c->m_started && (c->m_hooks & HookFrame))
-            guarded(c, "onFrame", [&] { c->onFrame(); });
-    }
+    runHook<HookFrame>("onFrame", [](Component* c) { c->onFrame(); });
 }
 
 void Scene::runAfterFrameHooks() {
-    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_live && c->m_started && (c->m_hooks & HookAfterFrame))
-            guarded(c, "onAfterFrame", [&] { c->onAfterFrame(); });
-    }
+    runHook<HookAfterFrame>("onAfterFrame", [](Component* c) { c->onAfterFrame(); });
 }
 
 void Scene::runOverlayHooks() {
-    for (size_t i = 0, n = m_components.size(); i < n && i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_live && c->m_started && (c->m_hooks & HookOverlay))
-            guarded(c, "onOverlay", [&] { c->onOverlay(); });
-    }
+    runHook<HookOverlay>("onOverlay", [](Component* c) { c->onOverlay(); });
 }
 
 void Scene::reportException(Component* c, const char* hook) {
@@ -457,25 +489,26 @@ RoutineId Scene::startRoutine(Component* owner, Routine r) {
     }
     RoutineId id = m_nextRoutine++;
     m_routines.push_back({Ref<Component>(owner), h, id});
-    resume(m_routines.back());
+    resume(m_routines.size() - 1);
+    if (m_resumeDepth == 0) sweepRoutines();
     return id;
 }
 
-void Scene::resume(RoutineEntry& entry) {
-    RoutineId id = entry.id;
-    Routine::Handle h = entry.handle;
-    entry.running = true;
-    Component* owner = entry.owner.get();
+// Entries are only appended while any routine runs (sweeps wait until none does), so an
+// index stays valid across the resume even if the routine starts others.
+void Scene::resume(size_t index) {
+    Routine::Handle h = m_routines[index].handle;
+    m_routines[index].running = true;
+    Component* owner = m_routines[index].owner.get();
+    ++m_resumeDepth;
     try {
         h.resume();
     } catch (...) {
         if (owner) reportException(owner, "routine");
     }
-    // The vector may have grown while the routine ran: find the entry again.
-    auto it = std::find_if(m_routines.begin(), m_routines.end(),
-                           [id](const RoutineEntry& e) { return e.id == id; });
-    if (it == m_routines.end()) return;
-    it->running = false;
+    --m_resumeDepth;
+    RoutineEntry& e = m_routines[index];
+    e.running = false;
     auto& p = h.promise();
     if (p.error && owner) {
         try {
@@ -486,40 +519,39 @@ void Scene::resume(RoutineEntry& entry) {
         p.error = nullptr;
     }
     if (p.wait == RoutineWait::Seconds) p.wakeAt = dueAfter(Time::now(), p.waitSeconds);
-    it->frameStamp = frameSerial();
-    it->stepStamp = g_physicsSteps;
-    if (p.wait == RoutineWait::Done || !it->owner) {
+    e.frameStamp = frameSerial();
+    e.stepStamp = g_physicsSteps;
+    if (p.wait == RoutineWait::Done || !e.owner) {
         h.destroy();
-        it->handle = nullptr;
+        e.handle = nullptr;
     }
 }
 
 void Scene::resumeWaiting(RoutineWait kind) {
-    std::vector<RoutineId> ids;
-    double now = Time::now() + kTimeEpsilon;
-    for (auto& e : m_routines) {
-        if (!e.handle || e.running || !e.owner) continue;
+    const double now = Time::now() + kTimeEpsilon;
+    const uint64_t serial = frameSerial();
+    ++m_resumeDepth; // no sweep inside the walk: indices stay put
+    // Routines started during the walk (appended) wait for the next pass.
+    for (size_t i = 0, n = m_routines.size(); i < n; ++i) {
+        RoutineEntry& e = m_routines[i];
+        if (!e.handle || e.running) continue;
         auto& p = e.handle.promise();
         if (p.wait != kind) continue;
         bool ready = false;
         switch (kind) {
-        case RoutineWait::NextFrame: ready = frameSerial() > e.frameStamp; break;
-        case RoutineWait::Seconds: ready = p.wakeAt <= now && frameSerial() > e.frameStamp; break;
+        case RoutineWait::NextFrame: ready = serial > e.frameStamp; break;
+        case RoutineWait::Seconds: ready = p.wakeAt <= now && serial > e.frameStamp; break;
         case RoutineWait::PhysicsStep: ready = g_physicsSteps > e.stepStamp; break;
         case RoutineWait::EndOfFrame: ready = true; break;
         default: break;
         }
-        if (ready) ids.push_back(e.id);
-    }
-    for (RoutineId id : ids) {
-        auto it = std::find_if(m_routines.begin(), m_routines.end(),
-                               [id](const RoutineEntry& e) { return e.id == id; });
-        if (it == m_routines.end() || !it->handle || !it->owner) continue;
-        Component* o = it->owner.get();
+        if (!ready) continue;
+        Component* o = e.owner.get();
         if (!o || !o->object().isActiveInTree() || o->m_destroyRequested) continue;
-        resume(*it);
+        resume(i);
     }
-    sweepRoutines();
+    --m_resumeDepth;
+    if (m_resumeDepth == 0) sweepRoutines();
 }
 
 void Scene::resumePhysicsRoutines() {
@@ -542,6 +574,7 @@ void Scene::stopRoutine(Component* owner, RoutineId id) {
 }
 
 void Scene::stopAllRoutines(Component* owner) {
+    if (m_routines.empty()) return; // the common case, on every deactivation and free
     for (auto& e : m_routines)
         if (e.owner.get() == owner) {
             if (e.running) e.owner = nullptr;
@@ -554,6 +587,7 @@ void Scene::stopAllRoutines(Component* owner) {
 }
 
 void Scene::sweepRoutines() {
+    if (m_resumeDepth > 0) return; // a resume up the stack holds an index into the list
     bool any = false;
     for (auto& e : m_routines) {
         if (e.running) continue;

@@ -127,7 +127,7 @@ private:
         uint64_t frameStamp = 0; // frame and physics step of the last suspension
         uint64_t stepStamp = 0;
     };
-    void resume(RoutineEntry& e);
+    void resume(size_t index);
     void resumeWaiting(RoutineWait kind);
     void sweepRoutines();
 
@@ -139,12 +139,26 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_objects; // owned, creation order
     std::vector<SceneObject*> m_objectList;
     std::vector<Component*> m_components; // every component, creation order
+    // Components with per-frame hooks, creation order, with their hook bits next to the
+    // pointer: each phase walks this short contiguous list and touches only the
+    // components that have that hook, not every transform of the scene.
+    struct Hooked {
+        Component* c;
+        uint16_t mask;
+    };
+    std::vector<Hooked> m_hooked;
+    // Became live and still wait for onFirstFrame (checked refs: they may be freed first).
+    std::vector<Ref<Component>> m_awaitingFirstFrame;
+    template <uint16_t Bit, class F> void runHook(const char* hook, F&& call);
+    void forget(Component* c); // drops a component about to be freed from the lists
+    void compactLists();
     std::vector<SceneObject*> m_pendingFree;
     std::vector<Component*> m_pendingFreeComponents;
     std::vector<Scheduled> m_scheduled;
     uint64_t m_scheduleSeq = 0;
     std::vector<RoutineEntry> m_routines;
     RoutineId m_nextRoutine = 1;
+    int m_resumeDepth = 0; // routines being resumed right now (nested starts included)
     bool m_componentsDirty = false;
 };
 
