@@ -43,6 +43,12 @@ bool readFloats(const tinygltf::Model& m, int accessorIndex, int comps, std::vec
     }
     size_t elemSize = static_cast<size_t>(compSize) * comps;
     size_t stride = view.byteStride ? view.byteStride : elemSize;
+    // Every element takes at least a byte: a larger count is a lie, and checking it first
+    // keeps the offset arithmetic below from overflowing.
+    if (acc.count > buf.size() || stride > 4096) {
+        err = "accessor " + std::to_string(accessorIndex) + " reads past its buffer";
+        return false;
+    }
     size_t start = view.byteOffset + acc.byteOffset;
     if (acc.count > 0) {
         size_t last = start + stride * (acc.count - 1) + elemSize;
@@ -98,6 +104,10 @@ bool readIndices(const tinygltf::Model& m, int accessorIndex, std::vector<uint32
         return false;
     }
     size_t stride = view.byteStride ? view.byteStride : size;
+    if (acc.count > buf.size() || stride > 4096) {
+        err = "index accessor reads past its buffer";
+        return false;
+    }
     size_t start = view.byteOffset + acc.byteOffset;
     if (acc.count > 0) {
         size_t last = start + stride * (acc.count - 1) + size;
@@ -128,6 +138,16 @@ bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
 }
 } // namespace
 
+namespace {
+Result<std::shared_ptr<Mesh>> meshFromModel(const tinygltf::Model& model, const std::string& path);
+
+std::string trimmed(std::string err) {
+    if (err.empty()) err = "not a readable glTF file";
+    while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+    return err;
+}
+} // namespace
+
 Result<std::shared_ptr<Mesh>> Mesh::loadGltf(const std::string& path) {
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
@@ -137,11 +157,29 @@ Result<std::shared_ptr<Mesh>> Mesh::loadGltf(const std::string& path) {
                                        path.compare(path.size() - 4, 4, ".GLB") == 0);
     bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, path)
                      : loader.LoadASCIIFromFile(&model, &err, &warn, path);
-    if (!ok) {
-        if (err.empty()) err = "not a readable glTF file";
-        while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-        return makeError(path, "cannot read glTF mesh: " + err);
-    }
+    if (!ok) return makeError(path, "cannot read glTF mesh: " + trimmed(err));
+    return meshFromModel(model, path);
+}
+
+Result<std::shared_ptr<Mesh>> Mesh::parseGltf(std::string_view bytes, const std::string& where,
+                                              const std::string& baseDir) {
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(skipImage, nullptr);
+    tinygltf::Model model;
+    std::string err, warn;
+    bool binary = bytes.size() >= 4 && bytes.substr(0, 4) == "glTF";
+    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn,
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   static_cast<unsigned int>(bytes.size()), baseDir)
+                     : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(),
+                                                  static_cast<unsigned int>(bytes.size()), baseDir);
+    if (!ok) return makeError(where, "cannot read glTF mesh: " + trimmed(err));
+    return meshFromModel(model, where);
+}
+
+namespace {
+Result<std::shared_ptr<Mesh>> meshFromModel(const tinygltf::Model& model, const std::string& path) {
+    std::string err;
     if (model.meshes.empty()) return makeError(path, "glTF file holds no mesh");
 
     const auto& mesh = model.meshes[0];
@@ -200,3 +238,4 @@ Result<std::shared_ptr<Mesh>> Mesh::loadGltf(const std::string& path) {
     std::string name = mesh.name.empty() ? path : mesh.name;
     return std::make_shared<Mesh>(std::move(verts), std::move(indices), std::move(name));
 }
+} // namespace

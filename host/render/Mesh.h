@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/Result.h"
@@ -35,6 +36,10 @@ public:
     // Reads the first mesh of a .gltf or .glb file (every primitive of it, triangles
     // only, merged into one mesh, node transforms ignored). The error names the file.
     static Result<std::shared_ptr<Mesh>> loadGltf(const std::string& path);
+    // The same from bytes in memory (.gltf text or .glb); `where` names it in errors,
+    // external buffers are looked up in `baseDir`.
+    static Result<std::shared_ptr<Mesh>> parseGltf(std::string_view bytes, const std::string& where,
+                                                   const std::string& baseDir = "");
 
     const std::vector<Vertex>& vertices() const { return m_vertices; }
     const std::vector<uint32_t>& indices() const { return m_indices; }
