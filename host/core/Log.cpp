@@ -56,6 +56,7 @@ void Log::removeSink(LogSink* sink) {
 }
 
 void Log::setStderrEnabled(bool on) { state().stderrOn = on; }
+bool Log::stderrEnabled() { return state().stderrOn; }
 void Log::setStderrLevel(LogLevel min) { state().stderrMin = min; }
 uint64_t Log::count(LogLevel level) { return state().counts[static_cast<int>(level)]; }
 
@@ -69,11 +70,14 @@ std::string Log::num(double v) { return shortest(v); }
 
 LogCapture::LogCapture(bool muteStderr) : m_muted(muteStderr) {
     Log::addSink(this);
+    m_stderrBefore = Log::stderrEnabled();
     if (m_muted) Log::setStderrEnabled(false);
 }
 LogCapture::~LogCapture() {
     Log::removeSink(this);
-    if (m_muted) Log::setStderrEnabled(true);
+    // Back to what it was: an inner capture must not unmute an outer one (or a tool
+    // that silenced stderr on purpose).
+    if (m_muted) Log::setStderrEnabled(m_stderrBefore);
 }
 void LogCapture::write(LogLevel level, std::string_view text) {
     m_lines.push_back({level, std::string(text)});

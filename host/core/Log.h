@@ -32,6 +32,7 @@ public:
     static void removeSink(LogSink* sink);
     // The stderr sink is attached by default; tests and quiet tools may detach it.
     static void setStderrEnabled(bool on);
+    static bool stderrEnabled();
     // Lines below this level are not sent to stderr (the trace and captures get all).
     static void setStderrLevel(LogLevel min);
 
@@ -68,6 +69,7 @@ public:
 private:
     std::vector<Line> m_lines;
     bool m_muted;
+    bool m_stderrBefore = true; // restored when this capture ends (captures nest)
 };
 
 // Logs a line only the first time it is reached for a given key (an object, a slot):

@@ -67,8 +67,15 @@ TEST(LogCapture, CollectsLevelsAndStopsWhenGone) {
             EXPECT_EQ(inner.count("both"), 1);
         }
         EXPECT_EQ(cap.count("both"), 1);
+        EXPECT_FALSE(Log::stderrEnabled()); // the inner capture left the outer one muted
     }
     EXPECT_EQ(Log::count(LogLevel::Error), errorsBefore + 1);
+    EXPECT_TRUE(Log::stderrEnabled());
+    // A tool that silenced stderr stays silent after a capture.
+    Log::setStderrEnabled(false);
+    { LogCapture c; }
+    EXPECT_FALSE(Log::stderrEnabled());
+    Log::setStderrEnabled(true);
 }
 
 // A sink that removes itself while being written to does not break the others.
