@@ -52,11 +52,10 @@ struct Experience {
 };
 
 // The frame that runs an operation scheduled at `from` for `delay` seconds: the first
-// frame at or after the deadline. A deadline on a frame boundary may go either way by
-// float rounding of the delay (2.7f is a hair above 2.7), so the frame after it counts.
+// frame at or after the deadline (2.7 s from a frame start is exactly 162 frames on).
 void expectFrameOf(double at, double from, double delay, const char* what) {
     EXPECT_GE(at, from + delay - 1e-6) << what;
-    EXPECT_LE(at, from + delay + kStep + 1e-6) << what;
+    EXPECT_LT(at, from + delay + kStep - 1e-6) << what;
 }
 
 } // namespace
