@@ -157,7 +157,7 @@ void appendCompressed(std::string& out, float v) {
 
 template <class Sink> void emit(const RecordingBuilder& rec, std::span<const RecordedBeat> beats, Sink&& flush) {
     std::string out;
-    out.reserve(1 << 20);
+    out.reserve((1 << 20) + (1 << 17));
     out += "{\"clipLength\":";
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, float(rec.clipLength()));
@@ -177,15 +177,25 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
         out += kAudioDataListNames[b];
         out += "\":[";
         for (int k = 0; k < rec.frameCount(); ++k) {
-            if (k) out += ',';
-            out += "{\"data\":[],\"formattedData\":[";
             const auto f = rec.frame(b, k);
+            // Room for the frame at its longest (each value at most ~70 chars).
+            const size_t at = out.size();
+            out.resize(at + 48 + f.size() * 72);
+            char* p = out.data() + at;
+            if (k) *p++ = ',';
+            static constexpr char kHead[] = "{\"data\":[],\"formattedData\":[";
+            std::memcpy(p, kHead, sizeof kHead - 1);
+            p += sizeof kHead - 1;
             for (size_t j = 0; j < f.size(); ++j) {
-                if (j) out += ',';
-                appendCompressed(out, f[j]);
+                if (j) *p++ = ',';
+                *p++ = '"';
+                p = formatFixed3(p, f[j]);
+                *p++ = '"';
             }
-            out += "]}";
-            if (out.size() > (1u << 20) - 16384) {
+            *p++ = ']';
+            *p++ = '}';
+            out.resize(size_t(p - out.data()));
+            if (out.size() > (1u << 20)) {
                 if (!flush(out)) return;
                 out.clear();
             }

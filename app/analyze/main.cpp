@@ -86,7 +86,10 @@ public:
     }
     ~Progress() { stop(); }
     void set(size_t i, double f) { m_value[i] = int(f * 1000); }
-    void done(size_t i, bool ok) { m_state[i] = ok ? 1 : 2, m_value[i] = 1000; }
+    void done(size_t i, bool ok) {
+        m_state[i] = ok ? 1 : 2;
+        if (ok) m_value[i] = 1000;
+    }
     void stop() {
         if (!m_enabled || m_stop.exchange(true)) return;
         if (m_thread.joinable()) m_thread.join();
