@@ -3,6 +3,8 @@
 // follows the device's output.
 #include "host/audio/AudioDevice.h"
 
+#include "host/audio/AudioSetup.h"
+
 #include <gtest/gtest.h>
 
 #include "AudioWorld.h"
@@ -103,4 +105,31 @@ TEST(AudioDevice, RecordingFollowsTheDeviceOutput) {
     ASSERT_TRUE(heard.ok());
     ASSERT_EQ(heard->samples.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(heard->samples[i], expected[i], 1.0 / (1 << 23)) << i;
+}
+
+TEST(AudioDevice, InstallAudioPicksTheSinkOrTheBackendAndReportsABadRecordingPath) {
+    testsig::ScratchDir dir;
+    TestAudioDevice::Shared dev;
+    AudioDevices::registerBackend("test", [&](const std::string&) { return std::make_unique<TestAudioDevice>(dev); });
+    struct Case {
+        bool headless;
+        const char* backend;
+        bool usesDevice;
+        int warnings;
+    };
+    for (const Case& c : {Case{true, "test", false, 0}, Case{false, "test", true, 0}, Case{false, "none", false, 1}}) {
+        SCOPED_TRACE(c.backend);
+        coretest::TestWorld w;
+        auto audio = installAudio(w.engine, {.headless = c.headless, .backend = c.backend, .audioOut = dir.file("a.wav")});
+        ASSERT_TRUE(audio.ok());
+        EXPECT_EQ(w.engine.subsystem<AudioSubsystem>(), *audio);
+        EXPECT_EQ((*audio)->engine().usingDevice(), c.usesDevice);
+        EXPECT_EQ(w.log.count(LogLevel::Warning), c.warnings);
+    }
+    coretest::TestWorld w;
+    auto bad = installAudio(w.engine, {.audioOut = dir.file("no/such/folder/a.wav")});
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().message().find("--audio-out"), std::string::npos);
+    EXPECT_NE(bad.error().message().find("a.wav"), std::string::npos);
+    EXPECT_EQ(w.engine.subsystem<AudioSubsystem>(), nullptr);
 }
