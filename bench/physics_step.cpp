@@ -34,3 +34,41 @@ static void BM_FixedStepTouchingBodies(benchmark::State& state) {
     state.counters["bodies"] = n;
 }
 BENCHMARK(BM_FixedStepTouchingBodies)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The same count spread over a floor, each body resting on it (one touching pair per
+// body), kept awake.
+static void BM_FixedStepBodiesOnAFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    PhysicsBenchScene w;
+    Scene& s = *w.scene;
+    s.createObject("Floor", Vec3{0, -0.5f, 0}, Quat{})->addComponent<BoxCollider>()->size = {100, 1, 100};
+    std::vector<RigidBody*> bodies;
+    for (int i = 0; i < n; ++i) {
+        SceneObject* o = s.createObject("Ball", Vec3{-44.0f + (i % 25) * 3.5f, 0.5f, -44.0f + (i / 25) * 3.5f}, Quat{});
+        o->addComponent<SphereCollider>()->radius = 0.5f;
+        bodies.push_back(o->addComponent<RigidBody>());
+    }
+    for (int i = 0; i < 50; ++i) w.frame();
+    for (auto _ : state) {
+        for (RigidBody* b : bodies) b->wakeUp();
+        w.frame();
+    }
+    state.counters["bodies"] = n;
+}
+BENCHMARK(BM_FixedStepBodiesOnAFloor)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// A settled pile left alone: Bullet puts resting bodies to sleep.
+static void BM_FixedStepSleepingPile(benchmark::State& state) {
+    PhysicsBenchScene w;
+    Scene& s = *w.scene;
+    s.createObject("Floor", Vec3{0, -0.5f, 0}, Quat{})->addComponent<BoxCollider>()->size = {40, 1, 40};
+    for (int i = 0; i < 500; ++i) {
+        int x = i % 10, z = (i / 10) % 10, y = i / 100;
+        SceneObject* o = s.createObject("Box", Vec3{-4.5f + x * 1.1f, 0.5f + y * 1.05f, -4.5f + z * 1.1f}, Quat{});
+        o->addComponent<BoxCollider>()->size = {0.9f, 0.9f, 0.9f};
+        o->addComponent<RigidBody>();
+    }
+    for (int i = 0; i < 300; ++i) w.frame();
+    for (auto _ : state) w.frame();
+}
+BENCHMARK(BM_FixedStepSleepingPile)->Unit(benchmark::kMicrosecond);

@@ -770,7 +770,10 @@ bool PhysicsWorld::mayPair(const PhysicsActor* a, const PhysicsActor* b) {
 }
 
 void PhysicsWorld::collectTouches() {
-    m_raw.clear();
+    // One touch per manifold: Bullet keeps a manifold per pair of shapes (compound
+    // children included), so all points of one manifold name the same two colliders.
+    m_touches.clear();
+    m_points.clear();
     int n = m_dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
@@ -781,67 +784,87 @@ void PhysicsWorld::collectTouches() {
         if (!A || !B) continue;
         bool trigger = A->trigger || B->trigger;
         float limit = trigger ? 0.0f : kContactOffset;
+        Touch t;
+        t.numPoints = 0;
+        t.firstPoint = static_cast<uint32_t>(m_points.size());
+        Collider* ca = nullptr;
+        Collider* cb = nullptr;
+        bool swapped = false;
         for (int k = 0; k < np; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > limit) continue;
-            Collider* ca = colliderOf(A, p.m_index0);
-            Collider* cb = colliderOf(B, p.m_index1);
-            if (!ca || !cb || ca == cb) continue;
-            Vec3 normal = fromBt(p.m_normalWorldOnB); // from B towards A
-            Vec3 point = (fromBt(p.getPositionWorldOnA()) + fromBt(p.getPositionWorldOnB())) * 0.5f;
-            RawPoint r;
-            if (ca->m_id > cb->m_id) {
-                std::swap(ca, cb);
-                normal = -normal;
+            if (!ca) {
+                ca = colliderOf(A, p.m_index0);
+                cb = colliderOf(B, p.m_index1);
+                if (!ca || !cb || ca == cb) break;
+                swapped = ca->m_id > cb->m_id;
             }
-            r.a = ca;
-            r.b = cb;
-            r.key = (static_cast<uint64_t>(ca->m_id) << 32) | cb->m_id;
-            r.trigger = trigger;
-            r.p = {point, normal, p.getDistance()};
-            r.impulse = p.getAppliedImpulse();
-            m_raw.push_back(r);
+            Vec3 normal = fromBt(p.m_normalWorldOnB); // from B towards A
+            if (swapped) normal = -normal;
+            Vec3 point = (fromBt(p.getPositionWorldOnA()) + fromBt(p.getPositionWorldOnB())) * 0.5f;
+            m_points.push_back({point, normal, p.getDistance()});
+            t.impulse += normal * p.getAppliedImpulse();
+            ++t.numPoints;
         }
-    }
-    std::stable_sort(m_raw.begin(), m_raw.end(), [](const RawPoint& x, const RawPoint& y) { return x.key < y.key; });
-    m_touches.clear();
-    m_points.clear();
-    for (size_t i = 0; i < m_raw.size();) {
-        size_t j = i;
-        Touch t;
-        t.key = m_raw[i].key;
-        t.a = m_raw[i].a;
-        t.b = m_raw[i].b;
-        t.trigger = m_raw[i].trigger;
-        t.firstPoint = static_cast<uint32_t>(m_points.size());
-        Vec3 imp;
-        for (; j < m_raw.size() && m_raw[j].key == t.key; ++j) {
-            m_points.push_back(m_raw[j].p);
-            imp += m_raw[j].p.normal * m_raw[j].impulse;
+        if (!ca || !cb || ca == cb || t.numPoints == 0) {
+            m_points.resize(t.firstPoint);
+            continue;
         }
-        t.numPoints = static_cast<uint32_t>(j - i);
-        t.impulse = imp;
+        if (swapped) std::swap(ca, cb);
         // Contacts need a moving body on one side; volumes need a body on one side.
-        Collider* a = m_raw[i].a;
-        Collider* b = m_raw[i].b;
-        bool keep;
-        if (t.trigger) keep = a->m_body || b->m_body;
-        else keep = (a->m_body && !a->m_body->isKinematic) || (b->m_body && !b->m_body->isKinematic);
-        if (keep) m_touches.push_back(std::move(t));
+        bool keep = trigger ? (ca->m_body || cb->m_body)
+                            : ((ca->m_body && !ca->m_body->isKinematic) || (cb->m_body && !cb->m_body->isKinematic));
+        if (!keep) {
+            m_points.resize(t.firstPoint);
+            continue;
+        }
+        t.key = (static_cast<uint64_t>(ca->m_id) << 32) | cb->m_id;
+        t.a = ca;
+        t.b = cb;
+        t.trigger = trigger;
+        m_touches.push_back(std::move(t));
+    }
+    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) {
+        return x.key < y.key || (x.key == y.key && x.firstPoint < y.firstPoint);
+    });
+    // Rare: two manifolds for one collider pair. Merge them, their points side by side.
+    bool dup = false;
+    for (size_t i = 1; i < m_touches.size() && !dup; ++i) dup = m_touches[i].key == m_touches[i - 1].key;
+    if (!dup) return;
+    std::vector<Touch> merged;
+    std::vector<ContactPoint> points;
+    for (size_t i = 0; i < m_touches.size();) {
+        Touch t = m_touches[i];
+        t.firstPoint = static_cast<uint32_t>(points.size());
+        t.numPoints = 0;
+        t.impulse = Vec3{};
+        size_t j = i;
+        for (; j < m_touches.size() && m_touches[j].key == t.key; ++j) {
+            const Touch& u = m_touches[j];
+            points.insert(points.end(), m_points.begin() + u.firstPoint, m_points.begin() + u.firstPoint + u.numPoints);
+            t.numPoints += u.numPoints;
+            t.impulse += u.impulse;
+        }
+        merged.push_back(std::move(t));
         i = j;
     }
+    m_touches = std::move(merged);
+    m_points = std::move(points);
 }
 
 namespace {
 
 enum class EventKind { Begin, Stay, End };
 
-void deliverTo(SceneObject& o, const std::function<void(Component*)>& call) {
-    std::vector<Component*> comps;
-    comps.reserve(o.components().size());
-    for (auto& c : o.components()) comps.push_back(c.get());
-    for (Component* c : comps)
+// Every live component of the object, in order; a snapshot, since callbacks may add
+// components or change activation.
+template <class F> void deliverTo(SceneObject& o, std::vector<Component*>& scratch, F&& call) {
+    scratch.clear();
+    for (auto& c : o.components()) scratch.push_back(c.get());
+    for (size_t i = 0; i < scratch.size(); ++i) {
+        Component* c = scratch[i];
         if (c->isActiveAndEnabled()) Scene::guarded(c, "physics callback", [&] { call(c); });
+    }
 }
 
 } // namespace
@@ -871,23 +894,26 @@ void PhysicsWorld::deliverCallbacks() {
             ++j;
         }
     }
-    // Points of this step: copy, since callbacks may step nothing but may query.
-    std::vector<ContactPoint> points = m_points;
+    // Callbacks may query the world but never step it, so the points stay put.
+    const std::vector<ContactPoint>& points = m_points;
+    std::vector<Component*> scratch;
+    Collision col;
     auto side = [&](const Touch& t, Collider* self, Collider* other, bool selfIsA, EventKind kind) {
         if (!self || !other) return;
-        std::vector<SceneObject*> targets{&self->object()};
+        SceneObject* targets[2] = {&self->object(), nullptr};
         RigidBody* selfBody = self->m_body;
-        if (selfBody && &selfBody->object() != &self->object()) targets.push_back(&selfBody->object());
+        if (selfBody && &selfBody->object() != &self->object()) targets[1] = &selfBody->object();
         if (t.trigger) {
             for (SceneObject* o : targets)
-                deliverTo(*o, [&](Component* c) {
+                if (o) deliverTo(*o, scratch, [&](Component* c) {
                     if (kind == EventKind::Begin) c->onVolumeEnter(*other);
                     else if (kind == EventKind::Stay) c->onVolumeStay(*other);
                     else c->onVolumeExit(*other);
                 });
             return;
         }
-        Collision col;
+        col.contacts.clear();
+        col.impulse = Vec3{};
         col.collider = other;
         col.thisCollider = self;
         col.rigidBody = other->m_body;
@@ -904,7 +930,7 @@ void PhysicsWorld::deliverCallbacks() {
             }
         }
         for (SceneObject* o : targets)
-            deliverTo(*o, [&](Component* c) {
+            if (o) deliverTo(*o, scratch, [&](Component* c) {
                 if (kind == EventKind::Begin) c->onContactBegin(col);
                 else if (kind == EventKind::Stay) c->onContactStay(col);
                 else c->onContactEnd(col);

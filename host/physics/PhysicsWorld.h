@@ -141,17 +141,8 @@ private:
         Ref<Collider> a, b; // a has the lower id
         bool trigger;
         uint32_t firstPoint, numPoints;
-        Vec3 impulse;
+        Vec3 impulse;  // on a, from b
     };
-    struct RawPoint {
-        uint64_t key;
-        Collider* a;
-        Collider* b;
-        bool trigger;
-        ContactPoint p; // normal towards a
-        float impulse;
-    };
-    std::vector<RawPoint> m_raw;
     std::vector<ContactPoint> m_points;
     std::vector<Touch> m_touches, m_prevTouches;
 };
