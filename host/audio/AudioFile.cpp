@@ -461,7 +461,11 @@ Result<PcmBuffer> decodeWhole(Source& src, int targetRate) {
     out.channels = src.info().channels;
     out.sampleRate = targetRate > 0 ? targetRate : src.info().samplerate;
     double ratio = double(out.sampleRate) / src.info().samplerate;
-    out.samples.reserve(size_t(double(src.info().frames) * ratio + 16) * size_t(out.channels));
+    // The header's frame count is a claim, not a fact: a broken or hostile file may
+    // promise more than memory holds. Reserve for it only up to a sane size.
+    constexpr double kMaxReserveFloats = double(size_t(1) << 27); // 512 MB
+    double want = (double(src.info().frames) * ratio + 16) * double(out.channels);
+    out.samples.reserve(size_t(std::min(want, kMaxReserveFloats)));
     auto r = decodeFrom(src, targetRate, {}, 0, &out.samples);
     if (!r) return r.error();
     return out;

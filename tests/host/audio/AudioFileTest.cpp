@@ -149,6 +149,19 @@ TEST(AudioFile, BadFilesNameTheFileAndTheReason) {
     std::string cutFlac = dir.file("cut.flac");
     std::filesystem::copy_file(goodFlac, cutFlac);
     std::filesystem::resize_file(cutFlac, std::filesystem::file_size(goodFlac) / 2);
+    // A FLAC header that promises 2^36 - 1 frames (reserving for that would not fit in
+    // memory): the 36-bit total sits in the STREAMINFO block from byte 8 + 13, low nibble.
+    std::string lying = dir.file("lying.flac");
+    std::filesystem::copy_file(goodFlac, lying);
+    {
+        std::fstream f(lying, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(8 + 13);
+        char b = 0;
+        f.read(&b, 1);
+        f.seekp(8 + 13);
+        f.put(char(b | 0x0F));
+        for (int i = 0; i < 4; ++i) f.put(char(0xFF));
+    }
     std::string headerOnly = dir.file("header.wav");
     std::filesystem::copy_file(good, headerOnly);
     std::filesystem::resize_file(headerOnly, 20);
@@ -162,6 +175,7 @@ TEST(AudioFile, BadFilesNameTheFileAndTheReason) {
         {text, "unsupported"},
         {cutWav, "truncated"},
         {cutFlac, "truncated"},
+        {lying, "truncated"},
         {headerOnly, "header"},
     };
     for (const Case& c : cases) {
