@@ -13,7 +13,9 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-    // Tear the scene down while the subsystems still exist.
+    // Tear the scene down while the subsystems still exist; scene requests made by its
+    // teardown hooks are dropped with the engine.
+    m_switching = true;
     if (m_scene) {
         for (auto& s : m_subsystems) s->onSceneEnd(*m_scene);
         m_scene.reset();
@@ -32,19 +34,31 @@ void Engine::addSubsystem(std::unique_ptr<Subsystem> s) {
 
 void Engine::setScene(std::unique_ptr<Scene> s) {
     m_pendingScene = std::move(s);
-    if (!m_inFrame) switchScene();
+    // Asked from a hook of a switch in progress: that switch takes it up when it is done.
+    if (!m_inFrame && !m_switching) switchScene();
 }
 
 void Engine::switchScene() {
-    if (!m_pendingScene) return;
-    if (m_scene) {
-        for (auto& s : m_subsystems) s->onSceneEnd(*m_scene);
-        m_scene.reset(); // disables and destroys every component, drops its work
+    if (m_switching) return;
+    m_switching = true;
+    // Hooks run during a switch (the old scene's onDisable/onDestroy, the new one's
+    // onCreate/onEnable) may ask for yet another scene; switching inside the switch would
+    // free a scene whose hooks are still on the stack, so each request waits its turn.
+    while (m_pendingScene) {
+        std::unique_ptr<Scene> next = std::move(m_pendingScene);
+        if (m_scene) {
+            for (auto& s : m_subsystems) s->onSceneEnd(*m_scene);
+            m_scene.reset(); // disables and destroys every component, drops its work
+        }
+        // A request made by the teardown is newer than the one being served: it wins, and
+        // the scene it replaces never starts.
+        if (m_pendingScene) continue;
+        m_scene = std::move(next);
+        for (auto& s : m_subsystems) s->onSceneStart(*m_scene);
+        if (m_onSceneChanged) m_onSceneChanged(*m_scene);
+        m_scene->start();
     }
-    m_scene = std::move(m_pendingScene);
-    for (auto& s : m_subsystems) s->onSceneStart(*m_scene);
-    if (m_onSceneChanged) m_onSceneChanged(*m_scene);
-    m_scene->start();
+    m_switching = false;
 }
 
 void Engine::requestQuit(int exitCode) {

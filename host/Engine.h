@@ -99,4 +99,5 @@ private:
     bool m_inFrame = false;
     bool m_headless = true;
     bool m_firstFrame = true;
+    bool m_switching = false; // inside switchScene (or the destructor's teardown)
 };
