@@ -137,7 +137,9 @@ void Scene::applyActivation(std::vector<Component*>& on, std::vector<Component*>
         setLive(c, false);
         if (stopRoutines) stopAllRoutines(c);
     }
-    if (!m_started) return;
+    // A dying scene brings nothing new to life: what its teardown hooks create would
+    // never get its onDisable/onDestroy.
+    if (!m_started || m_tearingDown) return;
     // Every onCreate of the batch before any onEnable, as at scene load.
     for (Component* c : on)
         if (!c->m_created && c->object().isActiveInTree()) {

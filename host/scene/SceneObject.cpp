@@ -14,7 +14,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo* typ
     raw->m_hooks = type->hooks;
     m_components.push_back(std::move(c));
     m_scene->registerComponent(raw);
-    if (m_scene->started() && m_activeInTree && !m_destroyRequested) {
+    if (m_scene->started() && !m_scene->m_tearingDown && m_activeInTree && !m_destroyRequested) {
         std::vector<Component*> on{raw}, off;
         if (!raw->m_enabled) {
             // Created now, enabled later.
