@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/core/Event.h"
 #include "tests/host/scene/Probe.h"
 
 using namespace coretest;
@@ -236,4 +237,115 @@ TEST_F(Lifecycle, FindAllSeesInactiveOnlyWhenAsked) {
     EXPECT_EQ(w.scene().findAll<Probe>(true).size(), 2u); // templates never count
     EXPECT_EQ(w.scene().findFirst<Probe>(true)->name(), "A");
     EXPECT_EQ(journal().count("T."), 0);
+}
+
+// A scene change asked for from inside a scene change (a teardown hook, or a hook of the
+// scene that is starting) is queued, not run inside the one in progress.
+TEST_F(Lifecycle, SceneChangeRequestedDuringTeardownOrStart) {
+    Probe* old = w.add<Probe>("Old");
+    w.start();
+    w.frame();
+    Scene* fromTeardown = nullptr;
+    old->react = [&](Probe&, std::string_view h) {
+        if (h != "onDestroy") return;
+        auto s = std::make_unique<Scene>("FromTeardown", 3);
+        fromTeardown = s.get();
+        s->createObject("T")->addComponent<Probe>();
+        w.engine.setScene(std::move(s));
+    };
+    w.replaceScene("Replaced");
+    // The newer request wins; the scene it replaced never started.
+    ASSERT_EQ(w.engine.scene(), fromTeardown);
+    EXPECT_EQ(journal().count("T.onEnable"), 1);
+
+    journal().clear();
+    auto s = std::make_unique<Scene>("Bouncer", 4);
+    Probe* bouncer = s->createObject("Bouncer")->addComponent<Probe>();
+    bouncer->react = [&](Probe&, std::string_view h) {
+        if (h == "onEnable") w.replaceScene("AfterBounce");
+    };
+    w.engine.setScene(std::move(s));
+    EXPECT_EQ(w.engine.scene()->name(), "AfterBounce");
+    EXPECT_THAT(journal().only("Bouncer"), ElementsAre("Bouncer.onCreate", "Bouncer.onEnable",
+                                                       "Bouncer.onDisable", "Bouncer.onDestroy"));
+    w.frame();
+}
+
+// A dying scene does not bring new components to life: what its teardown hooks create
+// gets no hooks and is freed with it.
+TEST_F(Lifecycle, ObjectsCreatedDuringTeardownStayUnborn) {
+    Probe* old = w.add<Probe>("Old");
+    old->react = [](Probe& self, std::string_view h) {
+        if (h == "onDisable" || h == "onDestroy")
+            self.scene().createObject("Late")->addComponent<Probe>();
+    };
+    w.start();
+    w.frame();
+    journal().clear();
+    w.replaceScene();
+    EXPECT_EQ(journal().count("Late."), 0);
+}
+
+// Activation runs the hooks synchronously also from inside an event raise.
+TEST_F(Lifecycle, ActivationInsideAnEventRaiseRunsHooksAtOnce) {
+    static Event<> OnToggle{"test.Lifecycle.OnToggle"};
+    Probe* target = w.add<Probe>("Target");
+    target->object().setActive(false);
+    struct Toggler : Behaviour {
+        Ref<SceneObject> target;
+        void onToggle() {
+            target->setActive(!target->isActive());
+            journal().add(std::string("after toggle: ") + (target->isActiveInTree() ? "on" : "off"));
+        }
+    };
+    Toggler* t = w.object("Toggler")->addComponent<Toggler>();
+    t->target = &target->object();
+    w.start();
+    OnToggle.subscribe(t, &Toggler::onToggle);
+    OnToggle.raise();
+    OnToggle.raise();
+    EXPECT_THAT(j(), ElementsAre("Target.onCreate", "Target.onEnable", "after toggle: on",
+                                 "Target.onDisable", "after toggle: off"));
+    OnToggle.clear();
+}
+
+// Static instance fields are checked refs: they read as none once the instance is freed.
+namespace {
+struct Singleton : Behaviour {
+    static inline Ref<Singleton> instance;
+    void onCreate() override { instance = this; }
+};
+} // namespace
+
+TEST_F(Lifecycle, StaticInstanceRefClearsWhenTheInstanceIsFreed) {
+    Singleton* s = w.object("S")->addComponent<Singleton>();
+    w.start();
+    EXPECT_EQ(Singleton::instance.get(), s);
+    w.scene().destroy(&s->object());
+    w.frame();
+    EXPECT_FALSE(Singleton::instance);
+    EXPECT_TRUE(Singleton::instance.wasDestroyed());
+    // A new object in the freed slot does not bring the old ref back.
+    Probe* fresh = w.add<Probe>("Fresh");
+    EXPECT_FALSE(Singleton::instance);
+    EXPECT_NE(fresh, nullptr);
+}
+
+// Freed components leave the frame walk; new ones made while others are freed (even at
+// a reused address) join it in creation order.
+TEST_F(Lifecycle, FrameWalkAfterFreesKeepsOrder) {
+    std::vector<Probe*> ps;
+    for (int i = 0; i < 6; ++i) ps.push_back(w.add<Probe>("P" + std::to_string(i)));
+    ps[1]->react = [](Probe& self, std::string_view h) {
+        if (h == "onDestroy") self.scene().createObject("Born")->addComponent<Probe>();
+    };
+    w.start();
+    w.frame();
+    w.scene().destroy(&ps[1]->object());
+    w.scene().destroy(&ps[4]->object());
+    w.frame();
+    journal().clear();
+    w.frame();
+    EXPECT_THAT(journal().only("onFrame"), ElementsAre("P0.onFrame", "P2.onFrame", "P3.onFrame",
+                                                       "P5.onFrame", "Born.onFrame"));
 }
