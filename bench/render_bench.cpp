@@ -6,11 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "bench/render_scenes.h"
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
 #include "host/platform/headless/EglContext.h"
+#include "host/platform/headless/OffscreenCapture.h"
+#include "host/platform/headless/PngWriter.h"
 #include "host/render/RenderCollector.h"
 #include "host/render/RenderSubsystem.h"
 #include "host/scene/SceneFile.h"
@@ -149,3 +155,55 @@ static void BM_SubmitContentScene(benchmark::State& state) {
     state.counters["meshes"] = static_cast<double>(r->lastList().meshes.size());
 }
 BENCHMARK(BM_SubmitContentScene)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// Encoding one 1280x720 frame of the busy scene as PNG at a zlib level (the capture uses
+// level 2 on its worker thread).
+static void BM_PngEncode720p(benchmark::State& state) {
+    Log::setStderrEnabled(false);
+    EglContext* ctx = context();
+    if (!ctx) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    auto scene = renderscenes::busyScene();
+    for (int f = 0; f < 120; ++f) renderscenes::stepBusyScene(*scene, f);
+    auto r = renderer720(ctx);
+    r->renderScene(*scene);
+    Image img;
+    r->readFrame(img);
+    std::string path = "/tmp/bs_bench_frame_" + std::to_string(::getpid()) + ".png";
+    for (auto _ : state) PngWriter::writeNow(path, img, static_cast<int>(state.range(0)));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_PngEncode720p)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// --frames-out with --every 1 at 1280x720: draw, read back and hand to the PNG workers;
+// the bounded queue makes this the sustained rate, encoding included.
+static void BM_CaptureEveryFrame720p(benchmark::State& state) {
+    Log::setStderrEnabled(false);
+    EglContext* ctx = context();
+    if (!ctx) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    auto scene = renderscenes::busyScene();
+    for (int f = 0; f < 120; ++f) renderscenes::stepBusyScene(*scene, f);
+    auto r = renderer720(ctx);
+    std::string dir = "/tmp/bs_bench_capture_" + std::to_string(::getpid());
+    OffscreenCapture capture;
+    if (!capture.start(dir, 1)) {
+        state.SkipWithError("cannot create the capture folder");
+        return;
+    }
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        r->renderScene(*scene);
+        Image img;
+        r->readFrame(img);
+        capture.frameRendered(frame++ % 16, std::move(img)); // 16 files, rewritten
+    }
+    capture.finish();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CaptureEveryFrame720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -2,16 +2,24 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
-// stb keeps the level in a global; every writer in the program uses the same setting,
-// so set it under a lock before each encode.
-std::mutex g_stbMutex;
+// stb keeps the level in a global: encodes at one level run in parallel, a different
+// level waits for them (shared lock per level in use).
+std::mutex g_levelMutex;
+std::condition_variable g_levelFree;
+int g_levelInUse = -1;
+int g_encoders = 0;
 } // namespace
 
-PngWriter::PngWriter(int compressionLevel, size_t maxQueued)
-    : m_level(compressionLevel), m_max(maxQueued ? maxQueued : 1), m_thread([this] { run(); }) {}
+PngWriter::PngWriter(int compressionLevel, size_t maxQueued, int threads)
+    : m_level(compressionLevel), m_max(maxQueued ? maxQueued : 1) {
+    if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+    for (int i = 0; i < threads; ++i) m_threads.emplace_back([this] { run(); });
+}
 
 PngWriter::~PngWriter() {
     {
@@ -19,7 +27,7 @@ PngWriter::~PngWriter() {
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    for (std::thread& t : m_threads) t.join();
 }
 
 void PngWriter::submit(std::string path, Image&& image) {
@@ -31,7 +39,7 @@ void PngWriter::submit(std::string path, Image&& image) {
 
 void PngWriter::flush() {
     std::unique_lock lock(m_mutex);
-    m_space.wait(lock, [&] { return m_jobs.empty() && !m_busy; });
+    m_space.wait(lock, [&] { return m_jobs.empty() && m_busy == 0; });
 }
 
 std::vector<std::string> PngWriter::takeErrors() {
@@ -48,10 +56,21 @@ bool PngWriter::writeNow(const std::string& path, const Image& image, int compre
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
         return false;
-    std::lock_guard lock(g_stbMutex);
-    stbi_write_png_compression_level = compressionLevel;
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                          image.width * 4) != 0;
+    {
+        std::unique_lock lock(g_levelMutex);
+        g_levelFree.wait(lock, [&] { return g_encoders == 0 || g_levelInUse == compressionLevel; });
+        g_levelInUse = compressionLevel;
+        stbi_write_png_compression_level = compressionLevel;
+        ++g_encoders;
+    }
+    bool ok = stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                             image.width * 4) != 0;
+    {
+        std::lock_guard lock(g_levelMutex);
+        --g_encoders;
+    }
+    g_levelFree.notify_all();
+    return ok;
 }
 
 void PngWriter::run() {
@@ -61,12 +80,12 @@ void PngWriter::run() {
         if (m_jobs.empty()) return; // stop requested and nothing left
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_busy = true;
+        ++m_busy;
         m_space.notify_all();
         lock.unlock();
         bool ok = writeNow(job.path, job.image, m_level);
         lock.lock();
-        m_busy = false;
+        --m_busy;
         if (ok) ++m_written;
         else m_errors.push_back(job.path + ": cannot write PNG (is the folder writable?)");
         m_space.notify_all();

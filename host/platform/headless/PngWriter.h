@@ -1,5 +1,5 @@
-// Writes PNG files on a worker thread, so encoding (tens of milliseconds per 720p frame)
-// never stalls the frame loop. The queue is bounded: when the disk falls behind, submit
+// Writes PNG files on worker threads, so encoding (about 75 ms per 720p frame here)
+// never stalls the frame loop; several workers keep up with a frame every few frames. The queue is bounded: when the disk falls behind, submit
 // waits instead of piling frames up in memory, and every submitted frame is written.
 //
 // Failures are collected and reported by the owner's thread (`takeErrors`), so log lines
@@ -18,7 +18,8 @@
 class PngWriter {
 public:
     // compressionLevel: zlib level 0-9; low levels cost a little size and save a lot of time.
-    explicit PngWriter(int compressionLevel = 2, size_t maxQueued = 8);
+    // threads <= 0: half the cores, at most four.
+    explicit PngWriter(int compressionLevel = 2, size_t maxQueued = 8, int threads = 0);
     ~PngWriter(); // writes what is queued, then stops
 
     void submit(std::string path, Image&& image);
@@ -43,9 +44,9 @@ private:
     std::condition_variable m_wake;  // worker: a job or stop
     std::condition_variable m_space; // producers: room in the queue / queue drained
     std::deque<Job> m_jobs;
-    bool m_busy = false;
+    int m_busy = 0; // jobs being encoded now
     bool m_stop = false;
     size_t m_written = 0;
     std::vector<std::string> m_errors;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
