@@ -1,6 +1,9 @@
 #include "host/core/Event.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "host/core/Log.h"
 
 namespace {
 std::vector<EventBase*>& events() {
@@ -25,4 +28,15 @@ std::vector<EventBase*> EventBase::all() { return events(); }
 void EventBase::setTraceSink(std::function<void(const char*, json::Value)> s) { sink() = std::move(s); }
 void EventBase::emitTrace(json::Value args) const {
     if (sink()) sink()(m_name, std::move(args));
+}
+
+void EventBase::reportHandlerException() const {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    Log::error(std::string("exception in a handler of event ") + m_name + ": " + what);
 }

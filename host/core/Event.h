@@ -7,7 +7,8 @@
 // Handlers run synchronously in subscription order; subscribing twice calls twice.
 // A raise works on a snapshot, so handlers added or removed during it take effect from
 // the next raise. Removing a handler that is not registered does nothing. A handler
-// whose component has been freed is skipped (and dropped), never called.
+// whose component has been freed is skipped (and dropped), never called. A handler that
+// throws is logged and the raise goes on with the next one.
 // Every event is declared once with its name, so `--trace-events` can trace any of them.
 #pragma once
 
@@ -42,6 +43,8 @@ public:
 
 protected:
     void emitTrace(json::Value args) const;
+    // Logs the exception being handled, naming this event.
+    void reportHandlerException() const;
 
 private:
     const char* m_name;
@@ -110,8 +113,14 @@ public:
                 sawDead = true;
                 continue;
             }
-            if (h.fn) (*h.fn)(args...);
-            else h.thunk(h.obj, h.mfp, args...);
+            // One failing handler must not stop the others (they belong to other
+            // components); the raise's caller would otherwise lose them all.
+            try {
+                if (h.fn) (*h.fn)(args...);
+                else h.thunk(h.obj, h.mfp, args...);
+            } catch (...) {
+                reportHandlerException();
+            }
         }
         if (sawDead) pruneDead();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/core/Event.h"
+#include "host/core/Log.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -175,4 +176,17 @@ TEST_F(Events, ReferenceArgumentsAreShared) {
     Click c;
     onClick.raise(c);
     EXPECT_EQ(c.count, 10);
+}
+
+// A handler that throws is logged with the event's name; the later handlers still run.
+TEST_F(Events, ThrowingHandlerDoesNotStopTheOthers) {
+    LogCapture log;
+    Sub a("a");
+    int key;
+    ev.subscribe(&key, [](int) { throw std::runtime_error("handler broke"); });
+    ev.subscribe(&a, &Sub::on);
+    ev.raise(1);
+    ev.raise(2);
+    EXPECT_THAT(g_calls, ElementsAre("a:1", "a:2"));
+    EXPECT_EQ(log.count("exception in a handler of event test.Events.ev: handler broke"), 2);
 }
