@@ -1,27 +1,53 @@
-// The shipped game scene loads without errors and plays its rules on beats.
+// The shipped game scene: loads without errors, plays its song with the recording, and
+// the beats drop orbs onto the rings and throw balls at the targets.
 #include "audio/AudioFileEventListener.h"
+#include "audio/AudioSampler.h"
 #include "game/BeatBasedGame.h"
+#include "game/Orb.h"
+#include <filesystem>
+
+#include "host/audio/AudioSetup.h"
+#include "host/core/Asset.h"
 #include "host/scene/SceneFile.h"
 #include "tests/game/GameFixture.h"
 
-TEST(GameScene, LoadsAndDropsOrbsOnBeats) {
+TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
+    Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content", std::string(BS_BINARY_DIR) + "/content/generated"});
+    if (!std::filesystem::exists(std::string(BS_BINARY_DIR) + "/content/generated/recordings/house_124.json"))
+        GTEST_SKIP() << "the generated content is not built (target bs_content)";
     LogCapture cap;
     Engine engine;
+    auto audio = installAudio(engine, {.headless = true});
+    ASSERT_TRUE(audio.ok());
     installPhysics(engine);
-    auto loaded = scenefile::load(std::string(BS_SOURCE_DIR) + "/content/scenes/game.json");
+    auto loaded = scenefile::load(Assets::resolve("scenes/game.json"));
     ASSERT_TRUE(loaded.ok()) << loaded.error().message();
     engine.setScene(std::move(loaded.value()));
-    for (int i = 0; i < 30; ++i) engine.frame(0.02, 0);
-    ObjectPooler* pool = ObjectPooler::instance.get();
-    ASSERT_NE(pool, nullptr);
-    EXPECT_TRUE(pool->loaded());
-    EXPECT_EQ(pool->groupSize("Orb"), 8u);
-    Beat b;
-    b.volume = 0.5f;
-    AudioFileEventListener::OnBeatRecognized.raise(b);
-    auto* game = engine.scene()->findFirst<BeatBasedGame>();
-    ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->lane(), 1);
-    for (int i = 0; i < 10; ++i) engine.frame(0.02, 0);
+    int beats = 0, orbsBelowRings = 0;
+    AudioFileEventListener::OnBeatRecognized.subscribe(&beats, [&](const Beat&) { ++beats; });
+    std::vector<SceneObject*> balls;
+    int ballsUsed = 0, swallowed = 0;
+    std::vector<bool> wasActive;
+    for (int f = 0; f < 60 * 8; ++f) { // 8 s at 60 fps
+        engine.frame(1.0 / 60, 0);
+        if (ObjectPooler* pool = ObjectPooler::instance.get(); pool && pool->loaded() && balls.empty())
+            for (Transform* c : pool->transform().find("Ball")->children()) balls.push_back(&c->object());
+        for (Orb* o : engine.scene()->findAll<Orb>())
+            if (o->transform().position().y < 0) ++orbsBelowRings;
+        wasActive.resize(balls.size());
+        for (size_t i = 0; i < balls.size(); ++i) {
+            ballsUsed += balls[i]->isActive();
+            // Only a target deactivates a ball: a hit.
+            swallowed += wasActive[i] && !balls[i]->isActive();
+            wasActive[i] = balls[i]->isActive();
+        }
+    }
+    AudioFileEventListener::OnBeatRecognized.unsubscribe(&beats);
+    ASSERT_NE(AudioSampler::instance.get(), nullptr);
+    EXPECT_TRUE(AudioSampler::instance->IsPlaying());
+    EXPECT_GT(beats, 8); // 124 BPM
+    EXPECT_GT(orbsBelowRings, 0);
+    EXPECT_GT(ballsUsed, 0);
+    EXPECT_GT(swallowed, 0);
     EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
 }
