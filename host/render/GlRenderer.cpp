@@ -590,7 +590,6 @@ struct GlRenderer::Impl {
             float strength = mat->getFloat("_Emission", 1.0f);
             inst.emission = {e.r * strength, e.g * strength, e.b * strength, 1};
             Color bc = mat->getColor("_BlendColor");
-            if (bc == Color::black() && !mat->shader()->hasProperty("_BlendColor")) bc = Color::white();
             inst.blend = {bc.r, bc.g, bc.b, mat->getFloat("_Blend", 0.0f)};
             surfaceInst.push_back(inst);
             ++b->count;

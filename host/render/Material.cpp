@@ -25,6 +25,8 @@ Material::Material(const Shader* shader, std::string name)
     // An emissive material glows in its own colour until told otherwise.
     if (m_shader->kind() == ShaderKind::Emissive) setColor("_Emission", Color::white());
     if (m_shader->hasProperty("_Flip")) setInt("_Flip", 1);
+    // "_Blend" mixes towards white unless the author picks another colour.
+    if (m_shader->hasProperty("_BlendColor")) setColor("_BlendColor", Color::white());
 }
 
 std::shared_ptr<Material> Material::create(const Shader* shader, std::string name) {

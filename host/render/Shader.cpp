@@ -11,8 +11,9 @@ bool Shader::hasProperty(std::string_view property) const {
 }
 
 const std::vector<const Shader*>& Shader::all() {
-    // "_Blend" mixes the colour towards "_BlendColor"; "_Emission" is both the emission
-    // colour and (as a float) its strength; "_Flip" = -1 mirrors a sprite horizontally.
+    // "_Blend" (0..1) mixes the colour towards "_BlendColor" (white unless set);
+    // "_Emission" is both the emission colour and (as a float) its strength;
+    // "_Flip" = -1 mirrors a sprite horizontally.
     static const std::vector<std::unique_ptr<Shader>> owned = [] {
         const std::vector<std::string> surface = {"_Color", "_MainTex", "_Emission", "_Blend",
                                                   "_BlendColor"};

@@ -285,3 +285,28 @@ TEST_F(GlTest, BadItemsAreSkippedNotDrawnWrong) {
            {0, 1, 2, 0, 1, 7}, "partly bad");
     EXPECT_EQ(m.triangleCount(), 1u);
 }
+
+TEST_F(GlTest, BlendPropertyMixesTowardsBlendColor) {
+    Frame f;
+    f.camera({0, 0, -3}, {0, 0, 0});
+    auto m = Material::create(Shader::find("Unlit"));
+    m->setColor({0, 0, 1, 1});
+    f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(), Mat4::identity()});
+    struct Case {
+        float blend;
+        Color blendColor, expected;
+    } cases[] = {
+        {0, Color::white(), {0, 0, 1, 1}},
+        {0.5f, Color::white(), {0.5f, 0.5f, 1, 1}},
+        {1, Color::red(), {1, 0, 0, 1}},
+        {2, Color::red(), {1, 0, 0, 1}}, // clamped
+    };
+    for (const Case& c : cases) {
+        m->setFloat("_Blend", c.blend);
+        m->setColor("_BlendColor", c.blendColor);
+        Color got = f.draw().pixel(W / 2, H / 2);
+        EXPECT_NEAR(got.r, c.expected.r, 0.01f) << "blend " << c.blend;
+        EXPECT_NEAR(got.g, c.expected.g, 0.01f) << "blend " << c.blend;
+        EXPECT_NEAR(got.b, c.expected.b, 0.01f) << "blend " << c.blend;
+    }
+}
