@@ -1,5 +1,7 @@
 #include "host/scene/ActionList.h"
 
+#include <exception>
+
 #include "host/core/Log.h"
 #include "host/scene/Scene.h"
 
@@ -114,6 +116,17 @@ void read(std::vector<ActionBinding>& out, const json::Value& v, ReadContext& ct
             b.method = m;
         });
     }
+}
+
+void reportListenerException() {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    Log::error("exception in an action list listener: " + what);
 }
 
 json::Value write(const std::vector<ActionBinding>& in) {

@@ -34,6 +34,8 @@ namespace actionlist_detail {
 void read(std::vector<ActionBinding>& out, const json::Value& v, ReadContext& ctx,
           std::vector<std::type_index> dynamicParams);
 json::Value write(const std::vector<ActionBinding>& in);
+// Logs the exception being handled (a code listener threw) and lets the list go on.
+void reportListenerException();
 void copy(std::vector<ActionBinding>& dst, const std::vector<ActionBinding>& src,
           const CloneContext& ctx);
 } // namespace actionlist_detail
@@ -58,7 +60,13 @@ public:
         auto b = bindings;
         for (const ActionBinding& x : b) x.call(ptrs);
         auto l = m_listeners;
-        for (const Listener& x : l) x.fn(args...);
+        for (const Listener& x : l) {
+            try {
+                x.fn(args...);
+            } catch (...) {
+                actionlist_detail::reportListenerException();
+            }
+        }
     }
 
     static std::vector<std::type_index> paramTypes() {

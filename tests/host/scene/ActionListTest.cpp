@@ -190,3 +190,14 @@ TEST_F(ActionLists, CloneRemapsBindingsIntoTheCopy) {
     copy->getComponent<Emitter>()->onBeat.invoke();
     EXPECT_THAT(journal().lines, ElementsAre("B2.Ping", "Out.Ping"));
 }
+
+// A binding or listener that throws is logged; the rest of the list still runs.
+TEST_F(ActionLists, ThrowingEntriesDoNotStopTheList) {
+    ActionList<> list;
+    list.addListener([] { throw std::runtime_error("listener broke"); });
+    list.addListener([] { journal().add("after"); });
+    journal().clear();
+    list.invoke();
+    EXPECT_THAT(journal().lines, ElementsAre("after"));
+    EXPECT_EQ(w.log.count("exception in an action list listener: listener broke"), 1);
+}
