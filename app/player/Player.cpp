@@ -8,6 +8,7 @@
 #include "host/core/Event.h"
 #include "host/core/Log.h"
 #include "host/core/Random.h"
+#include "host/input/InputConfig.h"
 #include "host/platform/headless/ScriptedInput.h"
 #include "host/platform/headless/VirtualClock.h"
 #include "host/scene/SceneFile.h"
@@ -128,6 +129,15 @@ int Player::run() {
                                : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     Random::seed(seed);
     Log::info("seed " + std::to_string(seed));
+
+    // Named axes of the input configuration (content/input/axes.json), when there is one.
+    std::string axes = (std::filesystem::path(m_opt.contentDir) / "input" / "axes.json").string();
+    if (std::filesystem::exists(axes, ec)) {
+        if (auto r = loadInputConfig(axes); !r) {
+            Log::error("input configuration: " + r.error().message());
+            return 1;
+        }
+    }
 
     if (headless) {
         InputScript script;

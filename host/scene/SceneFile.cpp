@@ -483,8 +483,18 @@ std::string nearest(std::string_view name, const std::vector<std::string>& candi
     return best;
 }
 
+Result<json::Value> parseJson(std::string_view text, const std::string& where) {
+    try {
+        return json::parse(text, where);
+    } catch (const std::exception& e) {
+        // Some malformed literals ("nul", "[nam") make the parser throw; the text is bad
+        // JSON either way.
+        return makeError(where, std::string("malformed JSON (") + e.what() + ")");
+    }
+}
+
 Result<std::shared_ptr<SceneSource>> parse(std::string text, std::string where) {
-    auto tree = json::parse(text, where);
+    auto tree = parseJson(text, where);
     if (!tree) return tree.error();
     auto src = std::make_shared<SceneSource>();
     src->path = std::move(where);

@@ -46,6 +46,10 @@ struct SceneSource {
 
 namespace scenefile {
 
+// json::parse, with anything the parser throws turned into an error: a malformed file
+// must never end the program.
+Result<json::Value> parseJson(std::string_view text, const std::string& where);
+
 // Parses a scene text; `where` names it in errors.
 Result<std::shared_ptr<SceneSource>> parse(std::string text, std::string where);
 Result<std::shared_ptr<SceneSource>> read(const std::string& path);

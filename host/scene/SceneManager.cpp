@@ -96,15 +96,16 @@ SceneManager::~SceneManager() {
 }
 
 Result<void> SceneManager::loadList(const std::string& listFile) {
-    auto text = json::parseFile(listFile);
-    if (!text) return text.error();
     std::string content;
     {
         std::ifstream in(listFile, std::ios::binary);
+        if (!in) return makeError(listFile, "cannot open the scene list");
         std::ostringstream ss;
         ss << in.rdbuf();
         content = ss.str();
     }
+    auto text = scenefile::parseJson(content, listFile);
+    if (!text) return text.error();
     auto at = [&](const json::Value& v) {
         auto [line, col] = json::lineColumn(content, v.offset);
         return listFile + ":" + std::to_string(line) + ":" + std::to_string(col);

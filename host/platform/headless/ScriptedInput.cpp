@@ -255,7 +255,7 @@ bool touchingAt(const std::vector<InputScript::Entry>& es, int upTo) {
 
 Result<InputScript> InputScript::parse(std::string_view text, const std::string& where, double fps) {
     if (!(fps > 0)) fps = 60;
-    auto tree = json::parse(text, where);
+    auto tree = scenefile::parseJson(text, where);
     if (!tree) return tree.error();
     Reader r(text, where);
     const json::Value& root = tree.value();

@@ -352,6 +352,15 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenFiles, ::testing::Values(
         "{\"objects\": [{\"name\": \"A\", \"layer\": -1, \"tag\": 3, \"active\": 1}]}",
         "test.json:1:37: object \"A\": a layer is a number from 0 to 31 (and 2 more errors)"}));
 
+TEST_F(SceneFileTest, MalformedLiteralsAreRefusedNotFatal) {
+    // Texts on which the JSON parser throws rather than returning an error.
+    for (const char* text : {"[nam0", "{\"objects\": [nul]}", "nul", "[tru]"}) {
+        std::string e = loadError(text);
+        EXPECT_EQ(e.rfind("test.json", 0), 0u) << text << " -> " << e;
+        EXPECT_NE(e, "(loaded)") << text;
+    }
+}
+
 TEST_F(SceneFileTest, MissingAssetFileIsOneErrorLineAndTheFieldStaysEmpty) {
     auto s = loadOk(R"({"objects": [{"name": "A", "components": [{"component": "AllKinds", "notes": "nope.txt"}]}]})");
     ASSERT_TRUE(s);

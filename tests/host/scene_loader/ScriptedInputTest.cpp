@@ -120,6 +120,14 @@ TEST(ScriptedInput, TheExampleInContentParses) {
     EXPECT_GT(r.value().entries().size(), 3u);
 }
 
+TEST(ScriptedInput, MalformedLiteralsAreRefusedNotFatal) {
+    for (const char* text : {"[nam0", "[{\"t\": 0, \"step\": tru}]"}) {
+        auto r = InputScript::parse(text, "in.json");
+        ASSERT_FALSE(r.ok()) << text;
+        EXPECT_EQ(r.error().message().rfind("in.json", 0), 0u) << r.error().message();
+    }
+}
+
 struct BadScript {
     const char* text;
     const char* message;
