@@ -2,6 +2,8 @@
 // draw-call counts of instanced content, views, fades and bad input.
 #include "tests/host/render/GlTestContext.h"
 
+#include <epoxy/gl.h>
+
 #include "host/render/RenderList.h"
 
 namespace {
@@ -26,6 +28,7 @@ struct Frame {
     const Image& draw() {
         renderer.render(list, fb.target());
         fb.read(image);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the frame made a GL error";
         return image;
     }
 };

@@ -3,6 +3,8 @@
 // --frames-out capture through the engine.
 #include "tests/host/render/GlTestContext.h"
 
+#include <epoxy/gl.h>
+
 #include <filesystem>
 
 #include "host/Engine.h"
@@ -48,6 +50,7 @@ Image drawScene(RenderSubsystem& r, const Scene& s) {
     r.renderScene(s);
     Image img;
     r.readFrame(img);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the frame made a GL error";
     return img;
 }
 
