@@ -22,16 +22,26 @@ double besselI0(double x) {
 
 // Sixteen partial sums in a fixed order: enough independent chains to keep the vector
 // units busy, and the same floats on every run and every instruction set (no fused
-// multiply-add: the build keeps ISO floating-point contraction off).
-__attribute__((target_clones("avx2", "default"))) float dot(const float* a, const float* b, int n) {
-    float acc[16] = {};
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (int j = 0; j < 16; ++j) acc[j] += a[i + j] * b[i + j];
-    for (int j = 0; j < 8; ++j) acc[j] += acc[j + 8];
-    float s = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
-    for (; i < n; ++i) s += a[i] * b[i];
+// multiply-add: the build keeps ISO floating-point contraction off). The AVX2 copy is
+// picked at run time by hand: ifunc-style dispatch breaks sanitizer builds.
+#define BS_DOT_BODY                                                                         \
+    float acc[16] = {};                                                                     \
+    int i = 0;                                                                              \
+    for (; i + 16 <= n; i += 16)                                                            \
+        for (int j = 0; j < 16; ++j) acc[j] += a[i + j] * b[i + j];                         \
+    for (int j = 0; j < 8; ++j) acc[j] += acc[j + 8];                                       \
+    float s = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7])); \
+    for (; i < n; ++i) s += a[i] * b[i];                                                    \
     return s;
+
+float dotPlain(const float* a, const float* b, int n) { BS_DOT_BODY }
+__attribute__((target("avx2"))) float dotAvx2(const float* a, const float* b, int n) { BS_DOT_BODY }
+#undef BS_DOT_BODY
+
+using DotFn = float (*)(const float*, const float*, int);
+DotFn pickDot() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &dotAvx2 : &dotPlain;
 }
 
 } // namespace
@@ -83,6 +93,7 @@ std::unique_ptr<PolyphaseResampler> PolyphaseResampler::make(int channels, int f
 
 // Produces output frames while their input window lies below `upTo` (exclusive).
 void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
+    static const DotFn dot = pickDot();
     const int T = m_taps;
     const int64_t total = (m_inFrames * m_up * 2 + m_down) / (2 * m_down); // round(in * L / M)
     // Output k reads the window ending at input floor((k*M + c) / L), with phase
