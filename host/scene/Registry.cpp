@@ -85,7 +85,9 @@ bool readInt(const json::Value& v, ReadContext& ctx, int64_t& out) {
             out = static_cast<int64_t>(v.number); // 3.0 reads as 3
             return true;
         }
-        ctx.error(v, "expected a whole number" + found(v));
+        // "found a number" would puzzle whoever wrote 3.5: show the value instead.
+        ctx.error(v, "expected a whole number" +
+                         (v.isNumber() ? ", found " + Log::num(v.number) : found(v)));
         return false;
     }
     out = v.integer;
@@ -144,7 +146,8 @@ bool readEnum(const json::Value& v, ReadContext& ctx, const EnumInfo& e, int& ou
         ctx.error(v, "value " + std::to_string(i) + " is out of range");
         return false;
     }
-    ctx.error(v, "expected a name or a number" + found(v));
+    if (v.isNumber()) ctx.error(v, "expected a name or a whole number, found " + Log::num(v.number));
+    else ctx.error(v, "expected a name or a number" + found(v));
     return false;
 }
 

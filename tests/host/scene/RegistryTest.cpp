@@ -155,7 +155,7 @@ TEST_F(Registry, WrongTypesAreReportedWithWhatWasFound) {
     const Case cases[] = {
         {R"({"on": 1})", "expected true or false, found a number"},
         {R"({"n": "7"})", "expected a whole number, found a string"},
-        {R"({"n": 3.5})", "expected a whole number, found a number"},
+        {R"({"n": 3.5})", "expected a whole number, found 3.5"},
         {R"({"sensitivity": "loud"})", "expected a number, found a string"},
         {R"({"text": 5})", "expected a string, found a number"},
         {R"({"v": [1, 2]})", "expected a vector of 3 numbers, found 2"},
@@ -166,7 +166,8 @@ TEST_F(Registry, WrongTypesAreReportedWithWhatWasFound) {
         {R"({"c": true})", "expected a colour [r, g, b(, a)]"},
         {R"({"band": "Treble"})", "unknown value \"Treble\" (one of: SubBase, Bass, Mid, High)"},
         {R"({"band": 9})", "value 9 is out of range"},
-        {R"({"band": 1.5})", "expected a name or a number, found a number"},
+        {R"({"band": 1.5})", "expected a name or a whole number, found 1.5"},
+        {R"({"band": true})", "expected a name or a number, found a boolean"},
         {R"({"settings": 3})", "expected an object, found a number"},
         {R"({"settings": {"volume": 1}})", "unknown field \"volume\""},
         {R"({"list": 1})", "expected a list, found a number"},
