@@ -1,6 +1,7 @@
 #include "game/CubeTarget.h"
 
 #include "host/physics/Collision.h"
+#include "host/physics/RigidBody.h"
 
 void CubeTarget::onFirstFrame() {
     m_renderer = getComponent<MeshRenderer>();
@@ -12,7 +13,8 @@ void CubeTarget::onFirstFrame() {
 
 void CubeTarget::onContactBegin(const Collision& c) {
     PlayFlashEffect();
-    if (c.object) c.object->setActive(false); // hands a pooled ball back
+    // The other body's object (a pooled ball goes back); never a static collider.
+    if (c.rigidBody) c.rigidBody->object().setActive(false);
 }
 
 void CubeTarget::PlayFlashEffect() {

@@ -380,3 +380,92 @@ TEST_F(PhysicsTest, SceneChangeDropsTheWorld) {
     steps(2);
     EXPECT_FALSE(Physics::castRay({0, 5, 0}, {0, -1, 0}));
 }
+
+TEST_F(PhysicsTest, TrianglesGivenInCodeMakeAFloorAndConcaveOnAMovingBodyIsItsHull) {
+    SceneObject* floor = scene->createObject("Floor", Vec3{}, Quat{});
+    // Two triangles of a 10 x 10 square at y = 0, facing up.
+    floor->addComponent<MeshCollider>()->setTriangles({{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 2, 3});
+    SceneObject* rock = scene->createObject("Rock", Vec3{0, 2, 0}, Quat{});
+    auto* mc = rock->addComponent<MeshCollider>();
+    mc->mesh = std::const_pointer_cast<Mesh>(Mesh::primitive(PrimitiveKind::Cube));
+    LogCapture cap;
+    rock->addComponent<RigidBody>();
+    steps(100);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1); // concave on a moving body: once
+    EXPECT_NEAR(rock->transform().position().y, 0.5f, 0.04f);
+}
+
+TEST_F(PhysicsTest, CapsuleAlongXLiesOnItsSide) {
+    ground();
+    SceneObject* o = scene->createObject("Log", Vec3{0, 1, 0}, Quat{});
+    auto* c = o->addComponent<CapsuleCollider>();
+    c->radius = 0.25f;
+    c->height = 3;
+    c->direction = 0;
+    o->addComponent<RigidBody>();
+    steps(100);
+    EXPECT_NEAR(o->transform().position().y, 0.25f, 0.03f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::castRay({1.4f, 5, 0}, {0, -1, 0}, hit)); // near its end cap
+    EXPECT_EQ(hit.object, o);
+    EXPECT_FALSE(Physics::castRay({1.6f, 5, 0}, {0, -1, 0}, hit, 4.9f)); // past it
+}
+
+TEST_F(PhysicsTest, TurningAColliderIntoAVolumeAtRunTimeTakesEffectNextStep) {
+    std::vector<std::string> log;
+    SceneObject* wall = scene->createObject("Wall", Vec3{}, Quat{});
+    auto* c = wall->addComponent<BoxCollider>();
+    record(wall, log, "w");
+    SceneObject* k = ball("K", {0, 0, 0}, 0.2f, true);
+    steps(2);
+    EXPECT_TRUE(log.empty()); // a static wall and a kinematic body make no contact
+    c->isTrigger = true;
+    steps(1);
+    EXPECT_EQ(count(log, "w:enter K"), 1);
+    c->size = {0.1f, 0.1f, 0.1f};
+    k->transform().setPosition({0, 1, 0});
+    steps(1);
+    EXPECT_EQ(count(log, "w:exit K"), 1);
+}
+
+TEST_F(PhysicsTest, ForceModesScaleByMassAsNamed) {
+    struct Case {
+        ForceMode mode;
+        float dvAfterOneStep; // mass 2, force 4 along x, 0.02 s step
+    } cases[] = {
+        {ForceMode::Force, 4.0f / 2 * 0.02f},
+        {ForceMode::Acceleration, 4.0f * 0.02f},
+        {ForceMode::Impulse, 4.0f / 2},
+        {ForceMode::VelocityChange, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SceneObject* o = box("Box", {0, 0, 0});
+        auto* rb = o->getComponent<RigidBody>();
+        rb->useGravity = false;
+        rb->mass = 2;
+        steps(1);
+        rb->addForce({4, 0, 0}, c.mode);
+        steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.dvAfterOneStep, 1e-4f) << static_cast<int>(c.mode);
+        o->setActive(false);
+    }
+}
+
+TEST_F(PhysicsTest, ReparentedBodyTakesTheCollidersBelowIt) {
+    ground();
+    SceneObject* parent = scene->createObject("Cart", Vec3{0, 2, 0}, Quat{});
+    SceneObject* child = scene->createObject("Wheel", Vec3{0, 2, 0}, Quat{}, &parent->transform());
+    child->addComponent<SphereCollider>()->radius = 0.5f;
+    steps(1);
+    EXPECT_EQ(child->getComponent<Collider>()->attachedRigidbody(), nullptr); // static so far
+    auto* rb = parent->addComponent<RigidBody>();
+    steps(100);
+    EXPECT_EQ(child->getComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_NEAR(parent->transform().position().y, 0.5f, 0.03f);
+    rb->setEnabled(false); // the collider stays behind as a static one
+    steps(1);
+    EXPECT_EQ(child->getComponent<Collider>()->attachedRigidbody(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::castRay({0, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.object, child);
+}
