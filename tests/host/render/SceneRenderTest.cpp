@@ -18,6 +18,7 @@
 #include "host/render/ParticleEmitter.h"
 #include "host/render/RenderSubsystem.h"
 #include "host/render/SpriteRenderer.h"
+#include "host/render/TrailRenderer.h"
 #include "host/time/Time.h"
 
 namespace {
@@ -259,4 +260,32 @@ TEST(PngWriter, WritesEverythingQueuedAndReportsFailures) {
     ASSERT_TRUE(t.ok());
     EXPECT_EQ((*t)->texel(0, 0).r, 200 / 255.0f);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlTest, TrailFadesFromHeadToTail) {
+    Scene s;
+    Camera* cam = addCamera(s, {0, 0, -3}, {0, 0, 0});
+    cam->backgroundColor = Color::black();
+    SceneObject* orb = s.createObject("Orb", {-1, 0, 0}, {});
+    auto* trail = orb->addComponent<TrailRenderer>();
+    trail->time = 1;
+    trail->startWidth = trail->endWidth = 0.2f;
+    trail->minVertexDistance = 0.01f;
+    s.start();
+    auto& clock = Time::state();
+    double start = clock.now;
+    for (int i = 0; i <= 20; ++i) { // from x = -1 to x = 1 over a second
+        clock.now = start + i * 0.05;
+        orb->transform().setPosition({-1 + i * 0.1f, 0, 0});
+        trail->onAfterFrame();
+    }
+    auto r = makeRender(s_context);
+    Image img = drawScene(*r, s);
+    clock.now = start;
+    float fy = 1 / std::tan(25 * math::DEG2RAD);
+    auto at = [&](float x) { return img.pixel(int(W / 2 + x / 3 * fy * H / 2), H / 2); };
+    Color head = at(0.9f), middle = at(0.0f), tail = at(-0.9f);
+    EXPECT_GT(head.r, 0.8f);
+    EXPECT_NEAR(middle.r, 0.5f, 0.1f) << "half-way along its life, half faded";
+    EXPECT_LT(tail.r, head.r * 0.25f);
 }
