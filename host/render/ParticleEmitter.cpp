@@ -63,6 +63,10 @@ void ParticleEmitter::stop() { m_playing = false; }
 void ParticleEmitter::clear() { m_particles.clear(); }
 
 void ParticleEmitter::emit(int count) {
+    // Only as many as there is room for: a huge count (a loud beat times a big gain)
+    // must not spin through millions of refused spawns.
+    int room = std::max(0, maxParticles) - static_cast<int>(m_particles.size());
+    count = std::min(count, room);
     for (int i = 0; i < count; ++i) spawn();
 }
 
@@ -112,6 +116,8 @@ void ParticleEmitter::simulate(float dt) {
         emit(burstCount);
     }
     m_emitDebt += std::fmax(rate, 0.0f) * dt;
+    // The debt never grows past what could be emitted, so a stall does not bank a burst.
+    m_emitDebt = std::fmin(m_emitDebt, static_cast<float>(std::max(0, maxParticles)));
     int n = static_cast<int>(m_emitDebt);
     m_emitDebt -= static_cast<float>(n);
     emit(n);

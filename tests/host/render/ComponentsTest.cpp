@@ -123,6 +123,8 @@ TEST(ParticleEmitter, EmitsAtRateFallsAndDies) {
     e->maxParticles = 31;
     e->emit(10);
     EXPECT_EQ(e->particleCount(), 31);
+    e->emit(2'000'000'000); // returns at once: nothing fits
+    EXPECT_EQ(e->particleCount(), 31);
 }
 
 TEST(ParticleEmitter, NonLoopingCycleEndsAndPlayRestartsIt) {
