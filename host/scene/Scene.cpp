@@ -118,7 +118,7 @@ void Scene::makeTemplate(SceneObject* o) {
     o->m_template = true;
     std::vector<Component*> on, off;
     Transform* p = o->transform().parent();
-    o->m_activeInTree = !o->m_activeInTree; // force a refresh of the subtree
+    // A live object turns off with its subtree (onDisable); one not live yet stays off.
     o->refreshActiveInTree(p ? p->object().isActiveInTree() : true, on, off);
     if (m_started) applyActivation(on, off);
 }

@@ -282,3 +282,21 @@ TEST_F(CloneDestroy, DestroyInsideOnDestroyChains) {
     EXPECT_FALSE(rb);
     EXPECT_EQ(journal().count("B.onDestroy"), 1);
 }
+
+// Turning a live object into a template takes it out of the live scene at once.
+TEST_F(CloneDestroy, MakingALiveObjectATemplateDisablesIt) {
+    Probe* p = w.add<Probe>("Live");
+    Probe* kid = w.add<Probe>("Kid", &p->object());
+    w.start();
+    w.frame();
+    journal().clear();
+    w.scene().makeTemplate(&p->object());
+    EXPECT_THAT(j(), ElementsAre("Live.onDisable", "Kid.onDisable"));
+    EXPECT_FALSE(p->isActiveAndEnabled());
+    EXPECT_FALSE(kid->object().isActiveInTree());
+    w.frame();
+    EXPECT_EQ(journal().count("onFrame"), 0);
+    // Its copies live.
+    SceneObject* copy = w.scene().clone(p->object());
+    EXPECT_TRUE(copy->getComponent<Probe>()->isActiveAndEnabled());
+}
