@@ -47,13 +47,14 @@ Routine ObjectPooler::LoadObjects() {
         Ref<SceneObject> prefab;
     };
     std::deque<Job> queue;
+    std::vector<std::string> emptyGroups; // registered with the rest, when loading ends
     for (const ObjectToPool& e : ObjectsToPool) {
         if (e.name.empty()) continue;
         if (e.poolSize <= 0 || !e.prefab) {
             Log::error("ObjectPooler on \"" + transform().path() + "\": group \"" + e.name + "\" " +
                        (!e.prefab ? std::string("has no template") : "has pool size " + Log::num(e.poolSize)) +
                        "; the group is empty");
-            objectPools.try_emplace(e.name);
+            emptyGroups.push_back(e.name);
             continue;
         }
         for (int i = 0; i < e.poolSize; ++i) queue.push_back({e.name, e.prefab});
@@ -67,6 +68,7 @@ Routine ObjectPooler::LoadObjects() {
     while (true) {
         if (queue.empty()) {
             if (haveGroup) registerGroup(lastName, current);
+            for (const std::string& name : emptyGroups) objectPools.try_emplace(name);
             m_loaded = true;
             OnLoadComplete.invoke();
             if (SceneObject* canvas = LoadingCanvas.get()) canvas->setActive(false);
