@@ -57,6 +57,14 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
     return std::make_shared<AudioClip>(stemOf(path), std::move(*pcm));
 }
 
+std::shared_ptr<AudioClip> AudioClip::fromStream(std::string name, std::shared_ptr<AudioStream> stream) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->m_name = std::move(name);
+    if (stream) clip->m_channels = stream->channels();
+    clip->m_stream = std::move(stream);
+    return clip;
+}
+
 float AudioClip::length() const { return float(double(m_frames) / double(m_rate)); }
 
 float AudioClip::sample(int64_t frame, int channel) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/audio/AudioFile.h"
+#include "host/audio/AudioStream.h"
 
 class AudioClip {
 public:
@@ -24,13 +25,16 @@ public:
     static std::shared_ptr<AudioClip> fromPcm(std::string name, PcmBuffer pcm) {
         return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
     }
+    // An endless clip fed live (see AudioStream): a microphone, or a file standing in.
+    static std::shared_ptr<AudioClip> fromStream(std::string name, std::shared_ptr<AudioStream> stream);
 
     const std::string& name() const { return m_name; }
     float length() const; // seconds
     int channels() const { return m_channels; }
     int frequency() const { return m_rate; }
-    int64_t samples() const { return m_frames; } // frames (per channel)
-    bool empty() const { return m_frames == 0; }
+    int64_t samples() const { return m_frames; } // frames (per channel); 0 for a stream
+    bool empty() const { return m_frames == 0 && !m_stream; }
+    AudioStream* stream() const { return m_stream.get(); }
     // Interleaved, channels() values per frame.
     std::span<const float> data() const { return m_data; }
     float sample(int64_t frame, int channel) const;
@@ -44,6 +48,7 @@ private:
     int m_channels = 1;
     int m_rate = 48000;
     int64_t m_frames = 0;
+    std::shared_ptr<AudioStream> m_stream;
 };
 
 // Registers AudioClip with the asset registry (done on first use of the audio engine;

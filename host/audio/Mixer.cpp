@@ -249,7 +249,9 @@ void Mixer::apply(const Command& c) {
     case Op::Play:
         release(s.main.clip);
         s.main = Voice{c.clip, c.a, c.b, 1.0f, c.clip != nullptr};
-        if (c.clip && c.a >= c.clip->samples()) {
+        if (c.clip && c.clip->stream()) {
+            s.main.pos = 0; // a feed plays what has arrived; its writer decides what that is
+        } else if (c.clip && c.a >= c.clip->samples()) {
             // Starting at or past the end: a looping clip wraps, any other plays nothing.
             if (s.loop && c.clip->samples() > 0) {
                 s.main.pos = c.a % c.clip->samples();
@@ -272,6 +274,7 @@ void Mixer::apply(const Command& c) {
         s.paused = false;
         break;
     case Op::Seek:
+        if (s.main.clip && s.main.clip->stream()) break; // a live feed has no position to seek
         s.main.pos = c.a;
         if (s.main.clip) {
             int64_t len = s.main.clip->samples();
@@ -314,10 +317,30 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames, bool write)
         i = int(skip);
         silence(0, i);
     }
-    const int64_t len = v.clip->samples();
     const int ch = v.clip->channels();
-    const float* data = v.clip->data().data();
     const float g = v.scale;
+    if (AudioStream* stream = v.clip->stream()) {
+        // A live feed: whatever has arrived, silence for the rest; it never ends.
+        float* d = dst + size_t(i) * 2;
+        int want = frames - i;
+        float tmp[2 * kBlock];
+        int got = int(stream->read(tmp, size_t(want)));
+        for (int j = 0; j < got; ++j) {
+            float l = g * tmp[size_t(j) * size_t(ch)], r = g * tmp[size_t(j) * size_t(ch) + size_t(ch - 1)];
+            if (write) {
+                d[2 * j] = l;
+                d[2 * j + 1] = r;
+            } else {
+                d[2 * j] += l;
+                d[2 * j + 1] += r;
+            }
+        }
+        silence(i + got, frames);
+        v.pos += want;
+        return true;
+    }
+    const int64_t len = v.clip->samples();
+    const float* data = v.clip->data().data();
     while (i < frames) {
         int64_t avail = len - v.pos;
         if (avail <= 0) {
@@ -405,8 +428,12 @@ void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t 
     // One pass: the tap gets what the source played (before its gain, one ring per
     // channel) and the output gets it times the gain, ramped for a few milliseconds
     // after a change so it does not click.
-    const bool ramping = s.curGain != s.gain;
-    const float g0 = s.curGain, target = s.gain;
+    // A live feed that is not monitored reaches the taps but not the output.
+    const bool unheard = s.main.active && s.main.clip && s.main.clip->stream() && !s.main.clip->stream()->monitored();
+    const float slotGain = unheard ? 0.0f : s.gain;
+    if (unheard) s.curGain = 0.0f; // no ramp down: not one sample of the feed is heard
+    const bool ramping = s.curGain != slotGain;
+    const float g0 = s.curGain, target = slotGain;
     const float step = (target - g0) / float(kRampFrames);
     float* ringL = s.tap;
     float* ringR = s.tap + kTapFrames;

@@ -241,3 +241,38 @@ TEST(Mixer, ConcurrentRenderAndControl) {
     stop = true;
     device.join();
 }
+
+// A live feed (microphone): endless, silent where nothing arrived, tapped but not heard
+// unless monitored.
+TEST(Mixer, StreamedClipsAreTappedAndHeardOnlyWhenMonitored) {
+    Mixer m;
+    auto stream = std::make_shared<AudioStream>(1, 4096);
+    auto clip = AudioClip::fromStream("mic", stream);
+    EXPECT_FALSE(clip->empty());
+    EXPECT_EQ(clip->samples(), 0);
+    int id = m.createSource();
+    m.play(id, clip);
+    auto feed = testsig::ramp(600, 1, kStep);
+    EXPECT_EQ(stream->write(feed.samples.data(), 600), 600u);
+    auto out = render(m, 800);
+    for (float v : out) ASSERT_EQ(v, 0.0f); // not monitored: nothing to the output
+    std::vector<float> tap(800);
+    m.readTap(id, 0, m.renderedFrames(), tap);
+    for (int i = 0; i < 800; ++i) ASSERT_EQ(tap[size_t(i)], i < 600 ? float(i + 1) * kStep : 0.0f) << i;
+    EXPECT_TRUE(m.isPlaying(id)); // ran dry, still playing
+
+    stream->setMonitored(true);
+    stream->write(feed.samples.data(), 600);
+    out = render(m, 600);
+    EXPECT_FLOAT_EQ(out[2 * 599], 600 * kStep); // heard once the ramp-in is over
+    m.seek(id, 12345);                          // no position to seek: ignored
+    render(m, 1);
+    EXPECT_TRUE(m.isPlaying(id));
+    m.stop(id);
+    render(m, 1);
+    EXPECT_FALSE(m.isPlaying(id));
+    // A full buffer drops what does not fit and counts it.
+    std::vector<float> lots(5000, 0.1f);
+    EXPECT_EQ(stream->write(lots.data(), 5000), 4096u);
+    EXPECT_EQ(stream->dropped(), 5000u - 4096u);
+}
