@@ -54,6 +54,7 @@ void Scene::registerComponent(Component* c) {
     if (uint16_t mask = c->m_hooks & kPerFrameHooks) {
         c->m_hookedIndex = static_cast<uint32_t>(m_hooked.size());
         m_hooked.push_back({c, mask});
+        m_hookedBits |= mask;
     }
 }
 
@@ -80,10 +81,12 @@ void Scene::compactLists() {
         }
     m_components.resize(n);
     n = 0;
+    m_hookedBits = 0;
     for (const Hooked& h : m_hooked)
         if (h.c) {
             h.c->m_hookedIndex = static_cast<uint32_t>(n);
             m_hooked[n++] = h;
+            m_hookedBits |= h.mask;
         }
     m_hooked.resize(n);
 }
@@ -395,6 +398,7 @@ void Scene::runFirstFrames() {
 }
 
 template <uint16_t Bit, class F> void Scene::runHook(const char* hook, F&& call) {
+    if (!(m_hookedBits & Bit)) return; // nobody has this hook (onOverlay, usually)
     // Components added during the walk wait for the next frame (they have not started).
     for (size_t i = 0, n = m_hooked.size(); i < n; ++i) {
         const Hooked h = m_hooked[i];

@@ -147,6 +147,7 @@ private:
         uint16_t mask;
     };
     std::vector<Hooked> m_hooked;
+    uint16_t m_hookedBits = 0; // union of the masks in m_hooked
     // Became live and still wait for onFirstFrame (checked refs: they may be freed first).
     std::vector<Ref<Component>> m_awaitingFirstFrame;
     template <uint16_t Bit, class F> void runHook(const char* hook, F&& call);
