@@ -14,6 +14,15 @@
 #include "host/scene/SceneFile.h"
 #include "host/scene/SceneManager.h"
 #include "host/time/Time.h"
+#if BS_HAVE_AUDIO
+#include "host/audio/AudioSetup.h"
+#endif
+#if BS_HAVE_PHYSICS
+#include "host/physics/Physics.h"
+#endif
+#if BS_HAVE_UI
+#include "host/ui/UiSubsystem.h"
+#endif
 
 #ifndef BS_CONTENT_DIR
 #define BS_CONTENT_DIR "content"
@@ -59,22 +68,26 @@ std::string Player::findFile(const std::string& path) const {
     return Assets::resolve(path);
 }
 
-void Player::installSubsystems() {
+bool Player::installSubsystems() {
     Engine& e = *m_engine;
     e.addSubsystem(std::make_unique<SceneManager>(e));
 #if BS_HAVE_AUDIO
-    // Audio: the virtual sink (headless) or the device (desktop) is added here by the
-    // audio subsystem's owner.
+    // Headless runs get the frame-locked virtual sink. (--audio-out belongs here.)
+    if (auto a = installAudio(e, {.headless = e.headless()}); !a) {
+        Log::error("audio: " + a.error().message());
+        return false;
+    }
 #endif
 #if BS_HAVE_PHYSICS
-    // Physics: the world stepping RigidBodies and colliders is added here.
+    installPhysics(e);
 #endif
 #if BS_HAVE_UI
-    // UI: the event system and canvas layout are added here.
+    installUi(e);
 #endif
 #if BS_HAVE_RENDER
-    // Rendering: headless runs render only with --frames-out; added here.
+    // Rendering: headless runs render only with --frames-out (added with that flag).
 #endif
+    return true;
 }
 
 int Player::run() {
@@ -97,22 +110,32 @@ int Player::run() {
     }
     for (auto& name : m_opt.traceEvents) {
         if (name.empty()) continue;
-        EventBase* ev = EventBase::find(name);
-        if (!ev) {
-            std::vector<std::string> names;
-            for (EventBase* x : EventBase::all()) names.emplace_back(x->name());
+        // By full name ("AudioEventListener.OnBeatRecognized") or by the part after the
+        // owner's name ("OnBeatRecognized": every event of that name).
+        int found = 0;
+        std::vector<std::string> names;
+        for (EventBase* ev : EventBase::all()) {
+            std::string_view n = ev->name();
+            names.emplace_back(n);
+            bool match = n == name || (n.size() > name.size() && n.ends_with(name) &&
+                                       n[n.size() - name.size() - 1] == '.');
+            if (match) {
+                ev->setTraced(true);
+                ++found;
+            }
+        }
+        if (!found) {
             std::string near = scenefile::nearest(name, names);
             Log::error("--trace-events: no static event is named \"" + name + "\"" +
                        (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
             return 2;
         }
-        ev->setTraced(true);
     }
 
     m_engine = std::make_unique<Engine>();
     Engine& engine = *m_engine;
     engine.setHeadless(headless);
-    installSubsystems();
+    if (!installSubsystems()) return 1;
     auto* scenes = engine.subsystem<SceneManager>();
     std::string listFile = (std::filesystem::path(m_opt.contentDir) / "scenes" / "list.json").string();
     if (auto r = scenes->loadList(listFile); !r) {

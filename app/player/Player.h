@@ -44,7 +44,7 @@ public:
     int run();
 
 private:
-    void installSubsystems();
+    bool installSubsystems(); // false after one error line
     std::string findFile(const std::string& path) const;
 
     PlayerOptions m_opt;

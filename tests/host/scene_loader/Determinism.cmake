@@ -1,8 +1,9 @@
 # Runs one headless scenario twice with one seed and fails if the traces differ.
 #   cmake -DPLAYER=<beatscape> -DOUT=<dir> -DSOURCE=<source dir> -P Determinism.cmake
 file(MAKE_DIRECTORY "${OUT}")
-set(args --headless --seed 42 --scene 0 --seconds 12
-         --input "${SOURCE}/content/input/example.json")
+set(args --headless --seed 42 --scene 0 --seconds 25
+         --input "${SOURCE}/tests/host/scene_loader/determinism_input.json"
+         --trace-events OnBeatRecognized,On_TouchStart,On_SwipeDetected,On_Click,On_Motion)
 foreach(run a b)
   execute_process(COMMAND "${PLAYER}" ${args} --trace "${OUT}/${run}.jsonl"
                   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
