@@ -118,7 +118,7 @@ void AudioEngine::dropDevice() {
 
 void AudioEngine::switchToSink() { m_rebase = true; }
 
-void AudioEngine::advanceClock(double seconds) {
+void AudioEngine::advanceClock(double seconds, double frameStart) {
     if (!std::isfinite(seconds)) return;
     if (m_device) {
         m_lastSeconds = seconds;
@@ -128,7 +128,8 @@ void AudioEngine::advanceClock(double seconds) {
         // The sink takes over at the last time it was told about (or at `seconds` the
         // very first time), so the frame in progress is mixed in full.
         m_sinkBaseFrames = m_mixer->renderedFrames();
-        m_sinkBaseSeconds = m_lastSeconds > 0 && m_lastSeconds <= seconds ? m_lastSeconds : 0.0;
+        if (m_lastSeconds > 0 && m_lastSeconds <= seconds) m_sinkBaseSeconds = m_lastSeconds;
+        else m_sinkBaseSeconds = frameStart >= 0 && frameStart <= seconds ? frameStart : 0.0;
         if (seconds - m_sinkBaseSeconds > kMaxCatchUpSeconds) m_sinkBaseSeconds = seconds;
         m_rebase = false;
     }

@@ -53,7 +53,9 @@ public:
     // mixes up to that point: exactly round(seconds * rate) frames since the sink took
     // over, so a fixed frame rate gives the same samples on every run. With a device it
     // only notes the time (the device's thread mixes).
-    void advanceClock(double seconds);
+    // `frameStart` (the start of the frame being mixed) lets the sink start on time when
+    // it is first used after the clock has already run for a while.
+    void advanceClock(double seconds, double frameStart = -1);
     // Mixes `frames` more frames on the virtual sink (tests, tools).
     void advanceFrames(int64_t frames);
 

@@ -12,6 +12,6 @@ void AudioSubsystem::afterFrame() {
     m_engine.update();
     // Frame k starts at unscaledNow and lasts delta: mixing up to its end makes the taps
     // read in frame k + 1 end exactly at that frame's start.
-    m_engine.advanceClock(Time::unscaledNow() + double(Time::state().delta));
+    m_engine.advanceClock(Time::unscaledNow() + double(Time::state().delta), Time::unscaledNow());
     m_engine.refreshTaps();
 }

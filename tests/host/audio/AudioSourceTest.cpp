@@ -290,3 +290,17 @@ TEST(AudioSource, AudioOutRecordsTheRunDeterministically) {
     // The one-shot starts at frame 10, i.e. sample 9600, at 0.25 * 0.5.
     EXPECT_NEAR(one->samples[2 * 9600 + 1] - one->samples[2 * 9599 + 1], 0.0, 0.1);
 }
+
+// Audio added to an engine that has already run: the sink starts with the current frame
+// instead of catching up on the time before it existed.
+TEST(AudioSource, AudioAddedLateStartsWithTheCurrentFrame) {
+    coretest::TestWorld w;
+    auto* s = w.add<AudioSource>("Music");
+    s->clip = clipOf(constant(0.1f, 5.0));
+    w.start();
+    w.frames(30);
+    w.engine.addSubsystem(std::make_unique<AudioSubsystem>());
+    s->play();
+    w.frames(2);
+    EXPECT_EQ(s->timeSamples(), 1600);
+}
