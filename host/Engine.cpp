@@ -66,14 +66,14 @@ void Engine::requestQuit(int exitCode) {
     m_exitCode = exitCode;
 }
 
-void Engine::frame(double dt, double wallClockUtc) {
+void Engine::frame(double dt, double wallClockUtc, double exactTime) {
     auto& t = Time::state();
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     m_inFrame = true;
     // Time update: the scene clock is the time at the start of this frame.
     if (!m_firstFrame) {
-        t.now += dt;
-        t.unscaledNow += dt;
+        t.now = std::isfinite(exactTime) && exactTime >= t.now ? exactTime : t.now + dt;
+        t.unscaledNow = t.now; // no time scale: both clocks run together
         t.frameCount++;
     }
     t.frameSerial++;
@@ -132,7 +132,7 @@ int Engine::run(FrameClock& clock, int64_t maxFrames, double maxSeconds) {
         // Stop before a frame that would start at or after the limit.
         if (maxSeconds >= 0 && n > 0 && Time::now() + Time::state().delta + 1e-9 >= maxSeconds) break;
         double dt = clock.nextFrame();
-        frame(dt, clock.wallClockUtc());
+        frame(dt, clock.wallClockUtc(), clock.exactTime());
         ++n;
     }
     return m_exitCode;

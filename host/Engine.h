@@ -9,6 +9,7 @@
 //   scene switch.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -45,6 +46,10 @@ public:
     // Wall clock, UTC seconds since the epoch, for the coming frame.
     virtual double wallClockUtc() const = 0;
     virtual bool isVirtual() const = 0;
+    // Exact scene time of the coming frame for clocks that know it (the virtual clock:
+    // frame k starts at k / fps, free of the rounding a running sum collects); NaN
+    // lets the engine add up the steps.
+    virtual double exactTime() const { return std::nan(""); }
 };
 
 class Engine {
@@ -74,8 +79,8 @@ public:
     // Called after each scene switch (the trace writes a "scene" line here).
     void setSceneChangedCallback(std::function<void(Scene&)> cb) { m_onSceneChanged = std::move(cb); }
 
-    // One frame of `dt` seconds.
-    void frame(double dt, double wallClockUtc);
+    // One frame of `dt` seconds; `exactTime`, when given, is the scene clock of this frame.
+    void frame(double dt, double wallClockUtc, double exactTime = std::nan(""));
     // Frames until quit or the limits; returns the exit code.
     int run(FrameClock& clock, int64_t maxFrames = -1, double maxSeconds = -1);
 

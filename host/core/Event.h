@@ -36,7 +36,10 @@ public:
 
     bool traced() const { return m_traced; }
     void setTraced(bool on) { m_traced = on; }
+    // By full name ("AudioSampler.AudioUpdate") or by the name after the owner's prefix
+    // ("AudioUpdate"); findAll returns every event a name matches.
     static EventBase* find(std::string_view name);
+    static std::vector<EventBase*> findAll(std::string_view name);
     static std::vector<EventBase*> all();
     // Where traced raises go (the player points it at the trace file).
     static void setTraceSink(std::function<void(const char* name, json::Value args)> sink);

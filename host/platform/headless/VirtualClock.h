@@ -11,6 +11,7 @@ public:
     double nextFrame() override;
     double wallClockUtc() const override { return m_startUtc + m_elapsed; }
     bool isVirtual() const override { return true; }
+    double exactTime() const override { return m_elapsed; }
     double step() const { return m_step; }
 
 private:
