@@ -539,8 +539,10 @@ void PhysicsWorld::applyBodySettings(PhysicsActor& a, float dt) {
             a.shape->getAabb(btTransform::getIdentity(), mn, mx);
             btVector3 ext = mx - mn;
             float minExt = std::max(0.01f, std::min(ext.x(), std::min(ext.y(), ext.z())));
-            r->setCcdMotionThreshold(minExt * 0.25f);
-            r->setCcdSweptSphereRadius(minExt * 0.2f);
+            // Any motion worth a sweep: the body then stops at the surface it hits instead
+            // of sinking into it for a step.
+            r->setCcdMotionThreshold(minExt * 0.01f);
+            r->setCcdSweptSphereRadius(minExt * 0.5f);
         } else {
             r->setCcdMotionThreshold(0);
         }

@@ -43,7 +43,10 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     bool interpolate = false;   // blend the rendered pose between steps (lags one step)
-    bool continuous = false;    // sweep fast motion so thin objects are not tunnelled
+    // Sweeps its motion every step: it stops at the surface it meets instead of sinking
+    // into it for a step (boxes dropped at 0.02 s steps otherwise sink by speed x step
+    // before being pushed out) and never passes through thin objects. Costs a sweep.
+    bool continuous = false;
     bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;
     bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
 

@@ -469,3 +469,35 @@ TEST_F(PhysicsTest, ReparentedBodyTakesTheCollidersBelowIt) {
     ASSERT_TRUE(Physics::castRay({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.object, child);
 }
+
+TEST_F(PhysicsTest, ContinuousBodiesLandWithoutSinkingAndDoNotTunnel) {
+    ground();
+    struct Case {
+        bool continuous;
+        float lowestAtLeast, lowestBelow; // of a box dropped from 2 m (rest height 0.5)
+        bool passesThinWall;
+    } cases[] = {{false, 0.3f, 0.48f, true}, {true, 0.49f, 1.0f, false}};
+    float x = -6;
+    for (const Case& c : cases) {
+        SceneObject* b = box("Box", {x, 2, 0});
+        b->getComponent<RigidBody>()->continuous = c.continuous;
+        float lowest = 9;
+        for (int i = 0; i < 100; ++i) {
+            steps(1);
+            lowest = std::min(lowest, b->transform().position().y);
+        }
+        EXPECT_GE(lowest, c.lowestAtLeast) << c.continuous;
+        EXPECT_LT(lowest, c.lowestBelow) << c.continuous;
+        // A 0.3 m ball at 60 m/s moves 1.2 m per step; the wall is 0.1 m thick.
+        SceneObject* wall = scene->createObject("Wall", Vec3{x, 3, 5}, Quat{});
+        wall->addComponent<BoxCollider>()->size = {4, 4, 0.1f};
+        SceneObject* shot = ball("Shot", {x, 3, 1}, 0.15f, false);
+        auto* rb = shot->getComponent<RigidBody>();
+        rb->useGravity = false;
+        rb->continuous = c.continuous;
+        rb->setVelocity({0, 0, 60});
+        steps(10);
+        EXPECT_EQ(shot->transform().position().z > 5, c.passesThinWall) << c.continuous;
+        x += 12;
+    }
+}
