@@ -54,10 +54,16 @@ Value& Value::set(std::string name, Value v) {
     return members.back().second;
 }
 
+namespace {
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+}
+
 std::pair<int, int> lineColumn(std::string_view text, size_t offset) {
     int line = 1, col = 1;
     if (offset > text.size()) offset = text.size();
-    for (size_t i = 0; i < offset; ++i) {
+    // Editors do not show a byte-order mark: it is not a column.
+    size_t start = text.substr(0, 3) == kBom && offset >= 3 ? 3 : 0;
+    for (size_t i = start; i < offset; ++i) {
         if (text[i] == '\n') {
             ++line;
             col = 1;
@@ -73,12 +79,13 @@ namespace od = simdjson::ondemand;
 
 struct Builder {
     const char* base;
+    uint32_t skipped = 0; // bytes before `base` in the caller's text (a byte-order mark)
     simdjson::error_code err = simdjson::SUCCESS;
     int depth = 0;
 
     uint32_t offsetOf(od::value& v) {
         std::string_view tok = v.raw_json_token();
-        return static_cast<uint32_t>(tok.data() - base);
+        return static_cast<uint32_t>(tok.data() - base) + skipped;
     }
 
     bool build(od::value v, Value& out) {
@@ -179,34 +186,37 @@ std::string errorText(simdjson::error_code e) {
 } // namespace
 
 Result<Value> parse(std::string_view text, const std::string& where) {
-    simdjson::padded_string padded(text);
+    // Some editors start UTF-8 files with a byte-order mark; JSON readers may skip it,
+    // and refusing it would fail a scene file that looks perfect in the editor.
+    const size_t skip = text.substr(0, 3) == kBom ? 3 : 0;
+    simdjson::padded_string padded(text.substr(skip));
     // The DOM parser validates everything (the walk below does not see trailing text);
     // the on-demand walk then builds the tree with offsets, or finds where it breaks.
-    bool valid;
+    simdjson::error_code domError;
     {
         simdjson::dom::parser dom;
         simdjson::dom::element el;
-        valid = dom.parse(padded).get(el) == simdjson::SUCCESS;
+        domError = dom.parse(padded).get(el);
     }
     od::parser parser;
     od::document doc;
     auto fail = [&](simdjson::error_code e, size_t offset) -> Result<Value> {
-        auto [line, col] = lineColumn(text, offset);
+        auto [line, col] = lineColumn(text, offset + skip);
         return makeError(where + ":" + std::to_string(line) + ":" + std::to_string(col),
                          errorText(e));
     };
     if (auto e = parser.iterate(padded).get(doc)) return fail(e, 0);
-    Builder b{padded.data()};
+    Builder b{padded.data(), static_cast<uint32_t>(skip)};
     Value root;
     auto locate = [&]() -> size_t {
         const char* p = nullptr;
         if (doc.current_location().get(p) == simdjson::SUCCESS && p)
             return static_cast<size_t>(p - padded.data());
-        return text.size();
+        return text.size() - skip;
     };
     bool scalar = false;
     if (doc.is_scalar().get(scalar) != simdjson::SUCCESS) {
-        size_t first = text.find_first_not_of(" \t\r\n");
+        size_t first = text.substr(skip).find_first_not_of(" \t\r\n");
         return fail(first == std::string_view::npos ? simdjson::EMPTY : simdjson::TAPE_ERROR,
                     first == std::string_view::npos ? 0 : first);
     }
@@ -236,9 +246,14 @@ Result<Value> parse(std::string_view text, const std::string& where) {
         if (auto e = doc.get_value().get(v)) return fail(e, locate());
         if (!b.build(v, root)) return fail(b.err, locate());
     }
-    if (!valid) {
-        // The full validation failed but the walk did not: text after the document.
-        return fail(simdjson::TRAILING_CONTENT, locate());
+    if (domError) {
+        // The full validation failed but the walk did not: text after the document, or
+        // an integer beyond 64 bits, which the validator refuses and the walk reads as a
+        // double (JSON allows it). Only the first is an error.
+        const char* rest = nullptr;
+        bool trailing = doc.current_location().get(rest) == simdjson::SUCCESS && rest;
+        if (trailing || domError != simdjson::NUMBER_ERROR)
+            return fail(simdjson::TRAILING_CONTENT, locate());
     }
     return root;
 }

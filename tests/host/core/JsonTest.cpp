@@ -97,3 +97,42 @@ TEST(JsonWrite, ReadsBackToTheSameTree) {
     }
     EXPECT_EQ(json::write(o), "{\"f\":0.1,\"i\":-5,\"s\":\"q\\\"\\\\\\n\\t\\u0001\",\"a\":[false,null,1e-300],\"nan\":null}");
 }
+
+TEST(JsonParse, EdgesOfNumbersAndText) {
+    // A byte-order mark, as some editors write one.
+    auto bom = json::parse("\xEF\xBB\xBF{\"a\": 1}", "bom.json");
+    ASSERT_TRUE(bom) << bom.error().message();
+    EXPECT_EQ(bom->find("a")->integer, 1);
+    // Offsets stay those of the file as written; columns do not count the mark.
+    EXPECT_EQ(bom->find("a")->offset, 9u);
+    auto badBom = json::parse("\xEF\xBB\xBF{\"a\": }", "bom.json");
+    ASSERT_FALSE(badBom);
+    EXPECT_EQ(badBom.error().where, "bom.json:1:7");
+    // Integers too big for 64 bits still read, as numbers.
+    auto big = json::parse("[123456789012345678901234567890, -0, 1.5e3]", "n.json");
+    ASSERT_TRUE(big) << big.error().message();
+    EXPECT_FALSE(big->items[0].isInteger);
+    EXPECT_NEAR(big->items[0].number, 1.2345678901234568e29, 1e15);
+    EXPECT_EQ(big->items[1].number, 0.0);
+    EXPECT_EQ(big->items[2].number, 1500.0);
+    auto bigThenMore = json::parse("[123456789012345678901234567890] x", "n.json");
+    ASSERT_FALSE(bigThenMore);
+    EXPECT_THAT(bigThenMore.error().what, HasSubstr("after the end"));
+    EXPECT_FALSE(json::parse("[1e400]", "n.json"));
+    // Errors in the middle of a long file point at the right line.
+    std::string text = "{\n";
+    for (int i = 0; i < 50; ++i) text += "  \"k" + std::to_string(i) + "\": " + std::to_string(i) + ",\n";
+    text += "  \"bad\": [1, 2,, 3]\n}";
+    auto r = json::parse(text, "long.json");
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().where, StartsWith("long.json:52:"));
+    // Raw control characters inside a string are an error, not a crash.
+    EXPECT_FALSE(json::parse("{\"a\": \"x\ty\"}", "c.json"));
+}
+
+TEST(JsonParse, MissingFileIsAnError) {
+    auto r = json::parseFile("/nonexistent/dir/scene.json");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().where, "/nonexistent/dir/scene.json");
+    EXPECT_THAT(r.error().what, HasSubstr("cannot open"));
+}
