@@ -329,9 +329,19 @@ private:
     bool m_decode;
 };
 
+// The offset-keeping tree. Some malformed literals make the host parser throw rather
+// than report; either way the text is not JSON.
+Result<json::Value> parseTree(std::string_view text, const std::string& where) {
+    try {
+        return json::parse(text, where);
+    } catch (const std::exception& e) {
+        return makeError(where, std::string("not valid JSON (") + e.what() + ")");
+    }
+}
+
 // "where:line:column" of the value a path leads to, found in the offset-keeping tree.
 std::string locate(std::string_view text, const std::string& where, const std::vector<uint32_t>& path) {
-    auto tree = json::parse(text, where);
+    auto tree = parseTree(text, where);
     if (!tree) return where;
     const json::Value* v = &tree.value();
     for (uint32_t step : path) {
@@ -349,7 +359,7 @@ Result<AudioData> read(std::string_view text, const std::string& where, bool dec
     dom::element root;
     if (auto e = parser.parse(padded).get(root)) {
         // The Json tree parser says where the text breaks.
-        auto tree = json::parse(text, where);
+        auto tree = parseTree(text, where);
         if (!tree) return tree.error();
         return makeError(where, std::string("not valid JSON: ") + simdjson::error_message(e));
     }

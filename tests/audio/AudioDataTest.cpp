@@ -282,6 +282,7 @@ TEST(AudioDataText, BadTextsNameTheFileThePlaceAndTheFault) {
          "highSamples[0].data[1] must be a number"},
         {"{\"clipLength\": 10, \"highSamples\": [[1]]}", "f.json:1:36", "highSamples[0] must be an object"},
         {"{\"clipLength\": 10} trailing", "f.json:1:", ""},
+        {"{\"clipLength\": 10, \"x\": [nul]}", "f.json", ""}, // a literal the tree parser throws on
     };
     for (const Case& c : cases) {
         auto r = readAudioData(c.text, "f.json");
