@@ -228,3 +228,36 @@ TEST(Scalars, RepeatDeltaAngleAndClampingLerp) {
     EXPECT_FLOAT_EQ(math::lerpUnclamped(0, 10, 1.5f), 15);
     EXPECT_FLOAT_EQ(math::inverseLerp(2, 2, 5), 0);
 }
+
+TEST(Approach, MoveTowardsStopsAtTheTarget) {
+    EXPECT_FLOAT_EQ(math::moveTowards(0, 10, 3), 3);
+    EXPECT_FLOAT_EQ(math::moveTowards(9, 10, 3), 10);
+    EXPECT_FLOAT_EQ(math::moveTowards(0, -10, 3), -3);
+    EXPECT_EQ(math::moveTowards(Vec3{0, 0, 0}, Vec3{0, 3, 4}, 1), (Vec3{0, 0.6f, 0.8f}));
+    EXPECT_EQ(math::moveTowards(Vec3{0, 0, 0}, Vec3{0, 3, 4}, 10), (Vec3{0, 3, 4}));
+}
+
+// smoothDamp reaches the target without overshooting, at any frame step, and respects
+// the speed limit.
+TEST(Approach, SmoothDampConvergesWithoutOvershoot) {
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 144}) {
+        float x = 0, v = 0;
+        float prev = x;
+        for (int i = 0; i < static_cast<int>(3.0f / dt); ++i) {
+            x = math::smoothDamp(x, 10, v, 0.3f, dt);
+            ASSERT_LE(x, 10.0f + 1e-4f) << dt;
+            ASSERT_GE(x, prev - 1e-6f) << dt;
+            prev = x;
+        }
+        EXPECT_NEAR(x, 10, 0.05f) << dt;
+    }
+    float x = 0, v = 0;
+    for (int i = 0; i < 10; ++i) {
+        float before = x;
+        x = math::smoothDamp(x, 100, v, 0.1f, 0.1f, 5.0f);
+        EXPECT_LE(x - before, 5.0f * 0.1f + 1e-4f);
+    }
+    Vec3 p{0, 0, 0}, pv{};
+    for (int i = 0; i < 300; ++i) p = math::smoothDamp(p, Vec3{1, 2, 3}, pv, 0.2f, 1.0f / 60);
+    EXPECT_LT((p - Vec3{1, 2, 3}).length(), 1e-3f);
+}

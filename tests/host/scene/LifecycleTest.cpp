@@ -349,3 +349,56 @@ TEST_F(Lifecycle, FrameWalkAfterFreesKeepsOrder) {
     EXPECT_THAT(journal().only("onFrame"), ElementsAre("P0.onFrame", "P2.onFrame", "P3.onFrame",
                                                        "P5.onFrame", "Born.onFrame"));
 }
+
+namespace {
+// A subsystem that journals its phases.
+struct PhaseLog : Subsystem {
+    const char* name() const override { return "phases"; }
+    void beginFrame() override { journal().add("sys.beginFrame"); }
+    void physicsStep(float dt) override { journal().add("sys.physicsStep"); }
+    void afterPhysicsStep() override { journal().add("sys.afterPhysicsStep"); }
+    void pollInput() override { journal().add("sys.pollInput"); }
+    void afterFrame() override { journal().add("sys.afterFrame"); }
+    void render() override { journal().add("sys.render"); }
+    void overlay() override { journal().add("sys.overlay"); }
+    void present() override { journal().add("sys.present"); }
+    void endFrame() override { journal().add("sys.endFrame"); }
+};
+
+class Sequencer : public Probe {
+public:
+    static void Describe(ComponentType<Sequencer>& t) { t.inherit<Probe>(); }
+    Routine wait(RoutineWait kind, const char* tag) {
+        for (;;) {
+            if (kind == RoutineWait::PhysicsStep) co_await nextPhysicsStep();
+            else if (kind == RoutineWait::EndOfFrame) co_await endOfFrame();
+            else co_await nextFrame();
+            journal().add(tag);
+        }
+    }
+};
+} // namespace
+
+// The whole frame in the documented order, hooks and subsystems interleaved.
+TEST_F(Lifecycle, OneFrameRunsEveryPhaseInOrder) {
+    registerComponent<Sequencer>("Sequencer"); // for schedule("Ping")
+    w.engine.addSubsystem(std::make_unique<PhaseLog>());
+    Sequencer* s = w.object("S")->addComponent<Sequencer>();
+    w.start();
+    w.frame(); // first frame out of the way
+    s->startRoutine(s->wait(RoutineWait::PhysicsStep, "routine.physics"));
+    s->startRoutine(s->wait(RoutineWait::NextFrame, "routine.frame"));
+    s->startRoutine(s->wait(RoutineWait::EndOfFrame, "routine.endOfFrame"));
+    s->react = [](Probe& self, std::string_view h) {
+        if (h == "onFrame") self.schedule("Ping", 0);
+        if (h == "Ping") self.scene().destroy(self.scene().createObject("Doomed"));
+    };
+    journal().clear();
+    w.engine.frame(0.02, 0); // exactly one physics step
+    EXPECT_THAT(j(), ElementsAre("sys.beginFrame", "S.onPhysicsStep", "sys.physicsStep",
+                                 "sys.afterPhysicsStep", "routine.physics", "sys.pollInput", "S.onFrame",
+                                 "S.Ping", "routine.frame", "S.onAfterFrame", "sys.afterFrame",
+                                 "sys.render", "S.onOverlay", "sys.overlay", "sys.present",
+                                 "routine.endOfFrame", "sys.endFrame"));
+    EXPECT_EQ(w.scene().find("Doomed"), nullptr); // freed at the end of the frame
+}
