@@ -1,6 +1,7 @@
 // Recorded analysis data: compressed values, the time -> frame lookup, and the stored
 // text (write, read, and every way a text can be wrong).
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -33,9 +34,22 @@ TEST(CompressedValue, ThreeDecimalsRoundedAndLocaleFree) {
         {123.4567f, "123.457"}, {std::numeric_limits<float>::quiet_NaN(), "0.000"},
         {std::numeric_limits<float>::infinity(), "0.000"},
     };
+    int commaLocales = 0;
     for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
         // Where a comma locale is not installed, setlocale fails and "C" stays: still a check.
-        std::setlocale(LC_ALL, locale);
+        if (std::setlocale(LC_ALL, locale)) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%.1f", 0.5);
+            if (std::string(buf) == "0,5") ++commaLocales; // the C library really uses a comma now
+        }
+        AudioData d(nullptr, 2.5f);
+        d.RecordBeat(1.25f, 0.5f);
+        const std::string text = writeAudioData(d);
+        EXPECT_NE(text.find("\"1.250\""), std::string::npos) << locale;
+        auto back = readAudioData(text, "x.json");
+        ASSERT_TRUE(back) << locale;
+        EXPECT_EQ(back->clipLength, 2.5f);
+        EXPECT_EQ(back->beats[0].time, 1.25f);
         for (const Case& c : cases) {
             EXPECT_EQ(compressValue(c.in), c.text) << c.in << " in " << locale;
             auto back = readCompressedValue(c.text);
@@ -44,6 +58,7 @@ TEST(CompressedValue, ThreeDecimalsRoundedAndLocaleFree) {
         EXPECT_FLOAT_EQ(*readCompressedValue("2.500"), 2.5f);
     }
     std::setlocale(LC_ALL, "C");
+    if (commaLocales == 0) std::printf("note: no comma-decimal locale installed; checked under \"C\" only\n");
 }
 
 TEST(CompressedValue, RejectsWhatIsNotANumber) {
