@@ -172,6 +172,7 @@ void PhysicsWorld::addBody(RigidBody* b) {
     a->body = b;
     a->source = &b->transform();
     a->dirty = true;
+    m_bodiesDirty = true;
     b->m_actor = a.get();
     m_actors.push_back(std::move(a));
     m_bodies.push_back(b);
@@ -226,6 +227,7 @@ void PhysicsWorld::unplace(Collider* c) {
     if (a->kind == PhysicsActor::Body) {
         std::erase(a->colliders, c);
         a->dirty = true;
+        m_bodiesDirty = true;
     } else {
         destroyActor(a);
     }
@@ -349,6 +351,7 @@ void PhysicsWorld::place(Collider* c) {
         c->m_child = static_cast<int>(a->colliders.size());
         a->colliders.push_back(c);
         a->dirty = true;
+        m_bodiesDirty = true;
         return;
     }
     auto a = std::make_unique<PhysicsActor>();
@@ -574,9 +577,12 @@ void PhysicsWorld::refresh(bool syncPoses) {
         m_pending.clear();
         for (Collider* c : pending) place(c);
     }
-    for (size_t i = 0; i < m_actors.size(); ++i) {
-        PhysicsActor& a = *m_actors[i];
-        if (a.kind == PhysicsActor::Body && a.dirty) rebuildBody(a);
+    if (m_bodiesDirty) {
+        m_bodiesDirty = false;
+        for (size_t i = 0; i < m_actors.size(); ++i) {
+            PhysicsActor& a = *m_actors[i];
+            if (a.kind == PhysicsActor::Body && a.dirty) rebuildBody(a);
+        }
     }
     if (syncPoses) {
         for (auto& ap : m_actors) {

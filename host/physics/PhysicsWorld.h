@@ -131,6 +131,7 @@ private:
     std::vector<RigidBody*> m_bodies;
     std::vector<Collider*> m_pending;
     uint32_t m_nextId = 0;
+    bool m_bodiesDirty = false; // some body's shape waits for a rebuild
     uint64_t m_matrixGeneration = 0;
     Vec3 m_gravity;
     float m_lastDt = 0.02f;
