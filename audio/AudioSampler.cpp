@@ -411,7 +411,13 @@ std::vector<float> AudioSampler::GetAudioSamples(int audioSourceIndex, int numBi
 }
 
 std::vector<float> AudioSampler::GetAudioSamples(int audioSourceIndex, bool useAudioFile) {
-    if (useAudioFile) return GetAudioSamplesFromFile(audioSourceIndex);
+    if (useAudioFile) {
+        // No frame (no recording, a bad one, or no Decibal frames): the muted answer.
+        if (const AudioData* d = recordingAt(audioSourceIndex, "recorded samples"))
+            if (auto f = d->GetSamples(FrequencyRange::Decibal, std::fmod(audioTimer, d->clipLength)))
+                return std::vector<float>(f->begin(), f->end());
+        return std::vector<float>(static_cast<size_t>(samplesToTake), 0.0f);
+    }
     AudioSource* src = sourceAt(audioSourceIndex, false, "GetAudioSamples");
     if (!src || src->mute) return std::vector<float>(static_cast<size_t>(samplesToTake), 0.0f);
     m_scratch.assign(static_cast<size_t>(samplesToTake), 0.0f);

@@ -268,7 +268,7 @@ TEST(SamplerRecorded, ABadTextLeavesAnEmptySlotAndTheOthersWork) {
     EXPECT_TRUE(s->GetAudioData(1)->beats.empty());
     w.log.clear();
     EXPECT_EQ(s->GetFrequencyVol(1, FrequencyRange::Bass, true, false), 0.0f);
-    EXPECT_TRUE(s->GetAudioSamples(1, true).empty());
+    EXPECT_EQ(s->GetAudioSamples(1, true), std::vector<float>(1024, 0.0f));
     EXPECT_EQ(s->GetRMS(1, true, false), 0.0f);
     EXPECT_EQ(w.log.lines().size(), 0u); // silence, no error per query
     expectFloats(s->GetAudioSamples(2, true), v({0.5f, -0.25f, 1.0f}));
@@ -284,7 +284,7 @@ TEST(SamplerIndices, OutOfRangeLogsOnceAndAnswersNeutrally) {
         EXPECT_EQ(s->GetFrequencyVol(-1, FrequencyRange::Bass, false, true), 0.0f);
         EXPECT_EQ(s->GetFrequencyData(5, FrequencyRange::Bass, 8, true, false), std::vector<float>(8, 0.0f));
         EXPECT_EQ(s->GetAudioSamples(5, 4, false, false), std::vector<float>(4, 0.0f));
-        EXPECT_TRUE(s->GetAudioSamples(0, true).empty()); // no recording at all
+        EXPECT_EQ(s->GetAudioSamples(0, true), std::vector<float>(1024, 0.0f)); // no recording at all
         EXPECT_EQ(s->GetRMS(5, false, false), 0.0f);
         EXPECT_EQ(s->GetInstantEnergy(5, false), 0.0f);
         EXPECT_EQ(s->GetAudioData(2), nullptr);
