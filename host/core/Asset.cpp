@@ -91,6 +91,12 @@ std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path
     return sp;
 }
 
+void Assets::provide(std::type_index type, const std::string& path, std::shared_ptr<void> asset) {
+    std::lock_guard l(reg().mutex);
+    reg().cache[{type, path}] = asset;
+    reg().paths[asset.get()] = path;
+}
+
 std::string Assets::pathOf(const void* asset) {
     std::lock_guard l(reg().mutex);
     auto it = reg().paths.find(asset);

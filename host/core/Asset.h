@@ -32,6 +32,12 @@ public:
     template <class T> static std::shared_ptr<T> load(const std::string& path) {
         return std::static_pointer_cast<T>(load(typeid(T), path));
     }
+    // Makes `asset` what `path` loads to while it is alive (assets made in code, such as
+    // the live microphone clip, that scenes name by a content path).
+    static void provide(std::type_index type, const std::string& path, std::shared_ptr<void> asset);
+    template <class T> static void provide(const std::string& path, const std::shared_ptr<T>& asset) {
+        provide(typeid(T), path, std::static_pointer_cast<void>(asset));
+    }
     // The content path an asset was loaded from ("" if unknown).
     static std::string pathOf(const void* asset);
     // Tells the registry where an asset made in code should say it came from.

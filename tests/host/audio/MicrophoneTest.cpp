@@ -1,0 +1,171 @@
+// The microphone: device missing, refused, lost and back (through a test capture
+// backend), and a file standing in for it, analysed in the sampler's microphone mode.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "AudioWorld.h"
+#include "audio/AudioSampler.h"
+#include "host/audio/Microphone.h"
+#include "host/core/Asset.h"
+
+namespace {
+// A capture backend the test steers: no device, a refusing one, or one that works until
+// told it was lost. Frames are pushed by the test.
+struct TestCapture {
+    enum class Mode { None, Refuse, Work };
+    static inline std::atomic<Mode> mode{Mode::None};
+    static inline std::atomic<bool> lost{false};
+    static inline CaptureDevice::CaptureFn fn = nullptr;
+    static inline void* user = nullptr;
+    static inline int opens = 0;
+
+    struct Device : CaptureDevice {
+        std::string name() const override { return "test microphone"; }
+        Result<void> start(int, int, CaptureFn f, void* u) override {
+            if (mode == Mode::Refuse) return makeError("test microphone", "permission refused");
+            fn = f;
+            user = u;
+            ++opens;
+            return {};
+        }
+        void stop() override { fn = nullptr; }
+        bool failed() const override { return lost; }
+    };
+    static void install() {
+        mode = Mode::None;
+        lost = false;
+        opens = 0;
+        CaptureDevices::registerBackend("test", [](const std::string&) -> std::unique_ptr<CaptureDevice> {
+            if (mode == Mode::None) return nullptr;
+            return std::make_unique<Device>();
+        });
+    }
+    static void push(float v, int frames) {
+        std::vector<float> block(static_cast<size_t>(frames), v);
+        if (fn) fn(user, block.data(), frames);
+    }
+};
+
+struct MicWorld : audiotest::AudioWorld {
+    Microphone* mic = nullptr;
+    void install(std::unique_ptr<Microphone> m) {
+        mic = m.get();
+        engine.addSubsystem(std::move(m));
+    }
+    // Seconds of frames.
+    void run(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
+};
+
+std::string sineFile(float amplitude, double seconds) {
+    PcmBuffer b;
+    b.channels = 1;
+    b.sampleRate = 48000;
+    b.samples.resize(static_cast<size_t>(seconds * 48000));
+    for (size_t i = 0; i < b.samples.size(); ++i)
+        b.samples[i] = amplitude * std::sin(2 * 3.14159265f * 440 * static_cast<float>(i) / 48000.0f);
+    auto path = (std::filesystem::temp_directory_path() / ("beatscape-mic-" + std::to_string(amplitude) + ".wav")).string();
+    EXPECT_TRUE(writeAudioFile(path, b).ok());
+    return path;
+}
+} // namespace
+
+TEST(MicrophoneDevice, MissingRefusedLostAndBack) {
+    TestCapture::install();
+    MicWorld w;
+    w.install(Microphone::fromDevice("test", ""));
+    w.start();
+    w.run(5); // no device: one warning however often it is tried
+    EXPECT_EQ(w.log.count("microphone"), 1);
+    EXPECT_FALSE(w.mic->live());
+
+    TestCapture::mode = TestCapture::Mode::Refuse;
+    w.run(5); // refused: still quiet after the first warning
+    EXPECT_EQ(w.log.count(LogLevel::Warning), 1);
+
+    TestCapture::mode = TestCapture::Mode::Work;
+    w.run(Microphone::kRetrySeconds + 0.5);
+    EXPECT_TRUE(w.mic->live());
+    EXPECT_EQ(w.log.count("is back"), 1);
+
+    TestCapture::lost = true;
+    w.run(0.5);
+    EXPECT_FALSE(w.mic->live());
+    EXPECT_EQ(w.log.count("was lost"), 1);
+    TestCapture::lost = false;
+    w.run(Microphone::kRetrySeconds + 0.5);
+    EXPECT_TRUE(w.mic->live());
+    EXPECT_EQ(TestCapture::opens, 2);
+}
+
+TEST(MicrophoneDevice, CapturedFramesReachTheSourceTapButNotTheOutput) {
+    TestCapture::install();
+    TestCapture::mode = TestCapture::Mode::Work;
+    MicWorld w;
+    w.install(Microphone::fromDevice("test", ""));
+    AudioSource* src = w.source("Mic", w.mic->clip(), true);
+    auto heard = (std::filesystem::temp_directory_path() / "beatscape-mic-heard.wav").string();
+    ASSERT_TRUE(w.audio->setAudioOut(heard).ok());
+    w.start();
+    for (int i = 0; i < 10; ++i) {
+        TestCapture::push(0.5f, 800); // one frame's worth
+        w.frame();
+    }
+    std::vector<float> tap(256);
+    src->getOutputData(tap, 0);
+    EXPECT_NEAR(tap.back(), 0.5f, 1e-5);
+    EXPECT_TRUE(src->isPlaying()); // an endless clip keeps playing
+    // Not monitored: nothing of it reaches what the listener hears.
+    ASSERT_TRUE(w.audio->closeAudioOut().ok());
+    auto out = decodeAudioFile(heard);
+    ASSERT_TRUE(out.ok());
+    float peak = 0;
+    for (float v : out->samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_EQ(peak, 0.0f);
+}
+
+TEST(MicrophoneFile, UndecodableFileIsOneError) {
+    auto r = Microphone::fromFile("/nonexistent/mic.wav");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message().find("/nonexistent/mic.wav"), std::string::npos);
+}
+
+TEST(MicrophoneFile, SamplerMicrophoneModeIgnoresVolumeGatesQuietInputAndReadsMuted) {
+    struct Case {
+        float amplitude;
+        float volume;
+        bool mute;
+        bool usingMic;
+        float wantRms; // sine RMS is amplitude / sqrt(2)
+    };
+    const float loud = 0.6f / std::sqrt(2.0f);
+    const Case cases[] = {
+        {0.6f, 0.25f, false, true, loud},          // not scaled by the source volume
+        {0.6f, 0.25f, true, true, loud},           // a muted microphone is still analysed
+        {0.1f, 1.0f, false, true, 0.0f},           // below micVolumeThreshold: gated to 0
+        {0.6f, 0.25f, false, false, loud * 0.25f}, // without mic mode, volume applies
+        {0.6f, 0.25f, true, false, 0.0f},          // and a muted source reads 0
+    };
+    for (const Case& c : cases) {
+        auto mic = Microphone::fromFile(sineFile(c.amplitude, 2.0));
+        ASSERT_TRUE(mic.ok()) << mic.error().message();
+        MicWorld w;
+        w.install(std::move(*mic));
+        // The scene names the live clip by its content path, as --mic overrides do.
+        auto clip = Assets::load<AudioClip>(Microphone::kClipPath);
+        ASSERT_EQ(clip.get(), w.mic->clip().get());
+        AudioSource* src = w.source("Mic", clip, true);
+        src->volume = c.volume;
+        src->mute = c.mute;
+        AudioSampler* s = w.add<AudioSampler>("Sampler");
+        s->audioSources.emplace_back(src);
+        s->usingMic = c.usingMic;
+        s->micVolumeThreshold = 0.1f;
+        w.start();
+        w.run(1.0);
+        EXPECT_NEAR(s->GetRMS(0, false, false), c.wantRms, 0.02f)
+            << "amplitude " << c.amplitude << " volume " << c.volume << " mute " << c.mute << " mic " << c.usingMic;
+    }
+}
