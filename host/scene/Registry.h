@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -370,7 +372,22 @@ template <class I>
 struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
     static void read(I& f, const json::Value& v, ReadContext& c) {
         int64_t x;
-        if (fieldio::readInt(v, c, x)) f = static_cast<I>(x);
+        if (!fieldio::readInt(v, c, x)) return;
+        // A value the field cannot hold would wrap silently (300 in a byte reads as 44).
+        bool fits;
+        if constexpr (std::is_unsigned_v<I>)
+            fits = x >= 0 && (sizeof(I) >= sizeof(int64_t) ||
+                              static_cast<uint64_t>(x) <= static_cast<uint64_t>(std::numeric_limits<I>::max()));
+        else
+            fits = x >= static_cast<int64_t>(std::numeric_limits<I>::min()) &&
+                   x <= static_cast<int64_t>(std::numeric_limits<I>::max());
+        if (!fits) {
+            c.error(v, "value " + std::to_string(x) + " is out of range (" +
+                           std::to_string(std::numeric_limits<I>::min()) + " to " +
+                           std::to_string(std::numeric_limits<I>::max()) + ")");
+            return;
+        }
+        f = static_cast<I>(x);
     }
     static json::Value write(const I& f) { return json::Value::makeInt(static_cast<int64_t>(f)); }
     static constexpr const char* name = "int";
@@ -378,7 +395,12 @@ struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
 template <class F> struct FieldTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static void read(F& f, const json::Value& v, ReadContext& c) {
         double x;
-        if (fieldio::readFloat(v, c, x)) f = static_cast<F>(x);
+        if (!fieldio::readFloat(v, c, x)) return;
+        if (std::isfinite(x) && !std::isfinite(static_cast<F>(x))) {
+            c.error(v, "value is too large for this field (a single-precision number)");
+            return;
+        }
+        f = static_cast<F>(x);
     }
     static json::Value write(const F& f) {
         // Through float's shortest form, so 0.1f is written "0.1", not 0.100000001.

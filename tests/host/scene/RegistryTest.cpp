@@ -30,6 +30,7 @@ class Fields : public Behaviour {
 public:
     bool on = false;
     int n = 0;
+    uint8_t byte = 0;
     float sensitivity = 1;
     double precise = 0;
     std::string text;
@@ -45,6 +46,7 @@ public:
     static void Describe(ComponentType<Fields>& t) {
         t.field("on", &Fields::on)
             .field("n", &Fields::n)
+            .field("byte", &Fields::byte)
             .field("sensitivity", &Fields::sensitivity, {"sens", "oldSensitivity"})
             .field("precise", &Fields::precise)
             .field("text", &Fields::text)
@@ -175,6 +177,10 @@ TEST_F(Registry, WrongTypesAreReportedWithWhatWasFound) {
         {R"({"target": "Nowhere"})", "no object \"Nowhere\""},
         {R"({"probe": "Holder"})", "the object has no component of the referenced type"},
         {R"({"bogus": 1})", "unknown field \"bogus\""},
+        {R"({"byte": 300})", "value 300 is out of range (0 to 255)"},
+        {R"({"byte": -1})", "value -1 is out of range (0 to 255)"},
+        {R"({"n": 5000000000})", "value 5000000000 is out of range (-2147483648 to 2147483647)"},
+        {R"({"sensitivity": 1e39})", "value is too large for this field"},
     };
     for (const Case& c : cases) {
         f->n = 42;
