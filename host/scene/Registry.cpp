@@ -119,8 +119,13 @@ bool readFloats(const json::Value& v, ReadContext& ctx, float* out, int n, const
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        if (!v.items[static_cast<size_t>(i)].isNumber()) {
-            ctx.error(v.items[static_cast<size_t>(i)], "expected a number" + found(v.items[static_cast<size_t>(i)]));
+        const json::Value& x = v.items[static_cast<size_t>(i)];
+        if (!x.isNumber()) {
+            ctx.error(x, "expected a number" + found(x));
+            return false;
+        }
+        if (std::isfinite(x.number) && !std::isfinite(static_cast<float>(x.number))) {
+            ctx.error(x, "value is too large for this field (a single-precision number)");
             return false;
         }
     }

@@ -181,6 +181,7 @@ TEST_F(Registry, WrongTypesAreReportedWithWhatWasFound) {
         {R"({"byte": -1})", "value -1 is out of range (0 to 255)"},
         {R"({"n": 5000000000})", "value 5000000000 is out of range (-2147483648 to 2147483647)"},
         {R"({"sensitivity": 1e39})", "value is too large for this field"},
+        {R"({"v": [0, -1e39, 0]})", "value is too large for this field"},
     };
     for (const Case& c : cases) {
         f->n = 42;
