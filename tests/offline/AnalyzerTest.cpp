@@ -59,8 +59,9 @@ TEST(Analyzer, SongToRecordingTheSamplerReads) {
     ASSERT_TRUE(rec) << rec.error().message();
     EXPECT_EQ(rec->decibalSamples.size(), 201u);
     EXPECT_EQ(rec->beats.size(), a->beats.size());
-    for (const Beat& b : rec->beats)
+    for (const Beat& b : rec->beats) {
         if (b.time > 2) EXPECT_GT(b.volume, 0.01f) << "beat at " << b.time; // every beat carries its level
+    }
     std::vector<double> times;
     for (const Beat& b : rec->beats) times.push_back(b.time);
     SongSpec spec;
@@ -86,7 +87,9 @@ TEST(Analyzer, RefusesBadSongsNamingFileAndReason) {
         ASSERT_FALSE(a) << c.path;
         EXPECT_NE(a.error().message().find(fs::path(c.path).filename().string()), std::string::npos)
             << a.error().message();
-        if (!c.reason.empty()) EXPECT_NE(a.error().message().find(c.reason), std::string::npos) << a.error().message();
+        if (!c.reason.empty()) {
+            EXPECT_NE(a.error().message().find(c.reason), std::string::npos) << a.error().message();
+        }
         EXPECT_FALSE(fs::exists(out)) << "nothing written for " << c.path;
     }
 }
