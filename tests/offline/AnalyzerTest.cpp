@@ -59,8 +59,11 @@ TEST(Analyzer, SongToRecordingTheSamplerReads) {
     ASSERT_TRUE(rec) << rec.error().message();
     EXPECT_EQ(rec->decibalSamples.size(), 201u);
     EXPECT_EQ(rec->beats.size(), a->beats.size());
+    // Every beat carries its level (past the hats-only intro bar).
     for (const Beat& b : rec->beats) {
-        if (b.time > 2) EXPECT_GT(b.volume, 0.01f) << "beat at " << b.time; // every beat carries its level
+        if (b.time > 2) {
+            EXPECT_GT(b.volume, 0.01f) << "beat at " << b.time;
+        }
     }
     std::vector<double> times;
     for (const Beat& b : rec->beats) times.push_back(b.time);
