@@ -4,7 +4,9 @@
 //
 // Magnitudes of the FFT of the most recent 2N samples under a Blackman-Harris window,
 // scaled 2|X_k| / sum(w): a full-scale sine at a bin centre reads 1.0. Bin k is
-// k * sampleRate / (2N) Hz (at 48 kHz with N = 1024: 23.4375 Hz per bin).
+// k * sampleRate / (2N) Hz (at 48 kHz with N = 1024: 23.4375 Hz per bin). A constant
+// (0 Hz) signal reads twice its level in bin 0: the scale is set for sines, whose energy
+// is split between the positive and negative frequency.
 #pragma once
 
 #include <span>
