@@ -12,15 +12,13 @@ void RigidBody::onEnable() {
 }
 
 void RigidBody::onDisable() {
-    if (m_world) {
-        // Keep what the body was doing, for when it comes back.
-        if (m_actor && m_actor->obj) {
-            m_pendingVelocity = fromBt(m_actor->rigid()->getLinearVelocity());
-            m_pendingAngular = fromBt(m_actor->rigid()->getAngularVelocity());
-            m_setVelocity = m_setAngular = true;
-        }
-        m_world->removeBody(this);
-    }
+    // A body comes back at rest: a pooled object handed out again must not fly off
+    // with the speed of its previous life.
+    m_pendingVelocity = m_pendingAngular = Vec3{};
+    m_setVelocity = m_setAngular = false;
+    m_force = m_torque = Vec3{};
+    m_hasMovePos = m_hasMoveRot = false;
+    if (m_world) m_world->removeBody(this);
 }
 
 static btRigidBody* live(const RigidBody* b, PhysicsActor* a) {

@@ -8,7 +8,8 @@
 //
 // Kinematic bodies follow their transform (a teleport: no push) or movePosition /
 // moveRotation (a sweep over the next step, pushing dynamic bodies in the way).
-// The centre of mass is the object's origin.
+// The centre of mass is the object's origin. A body that is disabled (or its object
+// deactivated) comes back at rest.
 #pragma once
 
 #include <cstdint>

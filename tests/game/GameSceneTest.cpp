@@ -28,6 +28,7 @@ TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
     std::vector<SceneObject*> balls;
     int ballsUsed = 0, swallowed = 0;
     std::vector<bool> wasActive;
+    std::vector<int> since;
     for (int f = 0; f < 60 * 8; ++f) { // 8 s at 60 fps
         engine.frame(1.0 / 60, 0);
         if (ObjectPooler* pool = ObjectPooler::instance.get(); pool && pool->loaded() && balls.empty())
@@ -35,11 +36,14 @@ TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
         for (Orb* o : engine.scene()->findAll<Orb>())
             if (o->transform().position().y < 0) ++orbsBelowRings;
         wasActive.resize(balls.size());
+        since.resize(balls.size());
         for (size_t i = 0; i < balls.size(); ++i) {
-            ballsUsed += balls[i]->isActive();
-            // Only a target deactivates a ball: a hit.
-            swallowed += wasActive[i] && !balls[i]->isActive();
-            wasActive[i] = balls[i]->isActive();
+            bool on = balls[i]->isActive();
+            ballsUsed += on;
+            if (on && !wasActive[i]) since[i] = f;
+            // Before its 4 s lifetime runs out, only a target deactivates a ball: a hit.
+            swallowed += wasActive[i] && !on && f - since[i] < 60 * 3;
+            wasActive[i] = on;
         }
     }
     AudioFileEventListener::OnBeatRecognized.unsubscribe(&beats);

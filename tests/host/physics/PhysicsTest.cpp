@@ -501,3 +501,15 @@ TEST_F(PhysicsTest, ContinuousBodiesLandWithoutSinkingAndDoNotTunnel) {
         x += 12;
     }
 }
+
+TEST_F(PhysicsTest, ReactivatedBodyStartsAtRest) {
+    SceneObject* o = box("Box", {0, 10, 0});
+    steps(20);
+    EXPECT_LT(o->getComponent<RigidBody>()->velocity().y, -3.0f);
+    o->setActive(false);
+    o->transform().setPosition({0, 10, 0});
+    o->setActive(true);
+    EXPECT_EQ(o->getComponent<RigidBody>()->velocity(), Vec3{});
+    steps(1);
+    EXPECT_NEAR(o->getComponent<RigidBody>()->velocity().y, -9.81f * 0.02f, 1e-3f);
+}
