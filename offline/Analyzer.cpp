@@ -79,6 +79,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     if (opts.progress) opts.progress(0.95);
     if (!outPath.empty())
         if (auto w = writeRecording(outPath, rec, beats); !w) return w.error();
+    if (opts.keepText) a.recordingText = recordingText(rec, beats);
     if (opts.progress) opts.progress(1.0);
     return a;
 }

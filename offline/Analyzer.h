@@ -16,6 +16,9 @@ struct AnalyzeOptions {
     BeatTrackerOptions tracker;
     // Called now and then with the fraction done (0..1), from the analysing thread.
     std::function<void(double)> progress;
+    // Also hand back the recording's text (for callers that read it straight into a
+    // sampler, like the player's own-music mode, instead of writing a file).
+    bool keepText = false;
 };
 
 struct SongAnalysis {
@@ -27,6 +30,7 @@ struct SongAnalysis {
     // For plots: the seven band levels per recorded frame, and the frame times.
     std::vector<std::vector<float>> bandLevels;
     std::vector<double> frameTimes;
+    std::string recordingText; // with AnalyzeOptions::keepText
 };
 
 // Songs shorter than this are refused: too short to hold a tempo.

@@ -55,6 +55,12 @@ TEST(Analyzer, SongToRecordingTheSamplerReads) {
 
     std::ifstream f(out);
     const std::string text((std::istreambuf_iterator<char>(f)), {});
+    // In memory, the same text as on disk.
+    o.keepText = true;
+    o.progress = nullptr;
+    auto again = analyzeSong(song, "", o);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->recordingText, text);
     auto rec = readAudioData(text, out);
     ASSERT_TRUE(rec) << rec.error().message();
     EXPECT_EQ(rec->decibalSamples.size(), 201u);

@@ -1,0 +1,49 @@
+// The plot is a PNG of the asked size with the beats marked where they are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <stb_image.h>
+
+#include "offline/Plot.h"
+
+using namespace offline;
+
+TEST(Plot, WritesAPngWithBeatMarksAndNoLeftovers) {
+    SongAnalysis a;
+    a.clipLength = 10;
+    a.bpm = 120;
+    for (double t = 0.5; t < 10; t += 0.5) a.beats.push_back(t);
+    a.frames = 101;
+    for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(k * 0.1);
+    for (int b = 0; b < 7; ++b) a.bandLevels.emplace_back(size_t(a.frames), 0.01f * float(b + 1));
+    const auto path = std::filesystem::temp_directory_path() / "bs_plot_test.png";
+    PlotOptions o;
+    o.width = 800;
+    o.height = 400;
+    ASSERT_TRUE(writePlot(path.string(), a, o));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 400);
+    // Plot area: x 70..630 for 0..10 s; beat ticks sit just above its top (y 44).
+    auto dark = [&](int x, int y) {
+        const unsigned char* p = px + (size_t(y) * w + x) * 3;
+        return p[0] + p[1] + p[2] < 200;
+    };
+    auto tickAt = [&](double t) {
+        const int x = int(70 + t / 10 * 560 + 0.5);
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dark(x + dx, 40)) return true;
+        return false;
+    };
+    EXPECT_TRUE(tickAt(0.5));
+    EXPECT_TRUE(tickAt(5.0));
+    EXPECT_FALSE(tickAt(5.25)) << "no mark between beats";
+    stbi_image_free(px);
+
+    EXPECT_FALSE(writePlot("/nonexistent/dir/plot.png", a, o));
+}
