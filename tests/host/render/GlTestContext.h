@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,8 +49,8 @@ inline std::string refPath(const std::string& name) {
 inline ::testing::AssertionResult matchesReference(const Image& img, const std::string& name) {
     std::string path = refPath(name);
     std::string outDir = std::string(BS_BINARY_DIR) + "/tests/host_render/out";
-    std::string mkdir = "mkdir -p '" + outDir + "'";
-    [[maybe_unused]] int rc = std::system(mkdir.c_str());
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
     PngWriter::writeNow(outDir + "/" + name + ".png", img);
     if (std::getenv("BS_UPDATE_REFS")) {
         PngWriter::writeNow(path, img, 9);
