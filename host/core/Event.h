@@ -160,6 +160,12 @@ private:
         return h;
     }
     template <class F> void mutate(F f) {
+        // No raise holds the list: change it in place (subscribing n handlers stays O(n)).
+        // The list was made non-const (make_shared<List>), so this cast is sound.
+        if (m_handlers.use_count() == 1) {
+            f(const_cast<List&>(*m_handlers));
+            return;
+        }
         auto copy = std::make_shared<List>(*m_handlers);
         f(*copy);
         m_handlers = std::move(copy);
