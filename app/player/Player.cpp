@@ -110,20 +110,14 @@ int Player::run() {
     }
     for (auto& name : m_opt.traceEvents) {
         if (name.empty()) continue;
-        // By full name ("AudioEventListener.OnBeatRecognized") or by the part after the
-        // owner's name ("OnBeatRecognized": every event of that name).
-        int found = 0;
+        // By full name ("AudioEventListener.OnBeatRecognized") or by its own name alone
+        // ("OnBeatRecognized": every event of that name).
+        auto matches = EventBase::findAll(name);
+        for (EventBase* ev : matches) ev->setTraced(true);
+        size_t found = matches.size();
         std::vector<std::string> names;
-        for (EventBase* ev : EventBase::all()) {
-            std::string_view n = ev->name();
-            names.emplace_back(n);
-            bool match = n == name || (n.size() > name.size() && n.ends_with(name) &&
-                                       n[n.size() - name.size() - 1] == '.');
-            if (match) {
-                ev->setTraced(true);
-                ++found;
-            }
-        }
+        if (!found)
+            for (EventBase* ev : EventBase::all()) names.emplace_back(ev->name());
         if (!found) {
             std::string near = scenefile::nearest(name, names);
             Log::error("--trace-events: no static event is named \"" + name + "\"" +
