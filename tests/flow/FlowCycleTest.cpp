@@ -75,7 +75,9 @@ TEST(FlowCycle, ChooserAndExperiencesAlternateSongAfterSong) {
 
     // The scenes' own songs may not be generated in this build; the override replaces them.
     for (auto& l : log.lines())
-        if (l.text.find("not found") == std::string::npos) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+        if (l.text.find("not found") == std::string::npos) {
+            EXPECT_NE(l.level, LogLevel::Error) << l.text;
+        }
     ASSERT_GE(switches.size(), 8u) << "several round trips in 40 s";
     for (size_t i = 0; i + 1 < switches.size(); ++i) {
         const Switch& s = switches[i];

@@ -115,7 +115,9 @@ TEST(randomsongs, LeaveTimings) {
             e.w.frame();
             if (songEnd < 0 && !e.source->isPlaying()) songEnd = Time::now();
         }
-        if (c.songLength < 12) EXPECT_NEAR(songEnd, c.songLength, 2 * kStep) << c.what;
+        if (c.songLength < 12) {
+            EXPECT_NEAR(songEnd, c.songLength, 2 * kStep) << c.what;
+        }
         expectFrameOf(e.loadTime(), c.expectFrom, c.expectDelay, c.what);
         EXPECT_FLOAT_EQ(e.fader->alpha(), 1.0f) << c.what << ": faded out";
     }
