@@ -98,9 +98,9 @@ int Player::run() {
         return 1;
     }
 
-    // Headless unless a window backend is built in and a display is there.
+    // Headless unless a window backend is built in and a display is there; this build
+    // has none yet, so every run is headless (virtual clock, scripted input).
     bool headless = true;
-    (void)m_opt.headless;
 
     if (!m_opt.traceFile.empty()) {
         if (auto r = m_trace.open(m_opt.traceFile); !r) {
@@ -179,6 +179,8 @@ int Player::run() {
         return 1;
     }
 
+    if (!m_opt.headless)
+        std::fprintf(stderr, "beatscape: no window backend in this build; running headless\n");
     VirtualClock clock(m_opt.fps);
     int code = engine.run(clock, m_opt.frames, m_opt.seconds);
     Log::info("ran " + std::to_string(Time::frameCount() + 1) + " frames");
