@@ -420,9 +420,11 @@ Quat lerp(Quat a, Quat b, float t) {
 }
 
 float angle(Quat a, Quat b) {
-    float d = std::fabs(dot(normalize(a), normalize(b)));
-    if (d > 1.0f - 1e-6f) return 0;
-    return 2.0f * std::acos(std::min(d, 1.0f)) * RAD2DEG;
+    // From the relative rotation with atan2: acos of the dot product cannot tell angles
+    // below ~0.2 degrees from zero in float.
+    Quat r = conjugate(normalize(a)) * normalize(b);
+    float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    return 2.0f * std::atan2(s, std::fabs(r.w)) * RAD2DEG;
 }
 
 Quat rotateTowards(Quat from, Quat to, float maxDegreesDelta) {

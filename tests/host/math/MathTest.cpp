@@ -261,3 +261,16 @@ TEST(Approach, SmoothDampConvergesWithoutOvershoot) {
     for (int i = 0; i < 300; ++i) p = math::smoothDamp(p, Vec3{1, 2, 3}, pv, 0.2f, 1.0f / 60);
     EXPECT_LT((p - Vec3{1, 2, 3}).length(), 1e-3f);
 }
+
+// Small differences between rotations are measured, not rounded to zero: comparisons
+// and rotateTowards rely on it.
+TEST(Angles, SmallRotationDifferencesAreMeasured) {
+    for (float d : {0.001f, 0.01f, 0.1f, 0.5f, 1.0f}) {
+        EXPECT_NEAR(math::angle(qy(30), qy(30 + d)), d, d * 0.05f + 2e-4f) << d;
+        EXPECT_NEAR(math::angle(math::euler(10, 20, 30), math::euler(10, 20, 30 + d)), d, d * 0.05f + 2e-4f) << d;
+    }
+    EXPECT_EQ(math::angle(qy(30), qy(30)), 0.0f);
+    // rotateTowards takes small steps instead of jumping to the target.
+    Quat q = math::rotateTowards(qy(0), qy(0.1f), 0.05f);
+    EXPECT_NEAR(math::angle(qy(0), q), 0.05f, 0.005f);
+}
