@@ -260,9 +260,10 @@ Vec3 projectOnPlane(Vec3 v, Vec3 n) { return v - project(v, n); }
 Vec3 reflect(Vec3 v, Vec3 n) { return v - n * (2 * dot(v, n)); }
 
 float angle(Vec3 a, Vec3 b) {
-    float d = std::sqrt(a.lengthSquared() * b.lengthSquared());
-    if (d < 1e-15f) return 0;
-    return std::acos(clamp(dot(a, b) / d, -1.0f, 1.0f)) * RAD2DEG;
+    if (a.lengthSquared() < 1e-30f || b.lengthSquared() < 1e-30f) return 0;
+    // atan2 of |a x b| and a . b keeps small (and near 180) angles exact; acos of the
+    // cosine rounds everything below ~0.02 degrees to 0 in float.
+    return std::atan2(cross(a, b).length(), dot(a, b)) * RAD2DEG;
 }
 
 float angle(Vec2 a, Vec2 b) { return angle(Vec3(a), Vec3(b)); }

@@ -270,6 +270,10 @@ TEST(Angles, SmallRotationDifferencesAreMeasured) {
         EXPECT_NEAR(math::angle(math::euler(10, 20, 30), math::euler(10, 20, 30 + d)), d, d * 0.05f + 2e-4f) << d;
     }
     EXPECT_EQ(math::angle(qy(30), qy(30)), 0.0f);
+    for (float d : {0.001f, 0.01f, 179.99f}) {
+        Vec3 v = qy(d) * Vec3{0, 0, 2};
+        EXPECT_NEAR(math::angle(Vec3{0, 0, 1}, v), d, d * 1e-3f + 1e-4f) << d;
+    }
     // rotateTowards takes small steps instead of jumping to the target.
     Quat q = math::rotateTowards(qy(0), qy(0.1f), 0.05f);
     EXPECT_NEAR(math::angle(qy(0), q), 0.05f, 0.005f);
