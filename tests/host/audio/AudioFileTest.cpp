@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -203,4 +204,49 @@ TEST(AudioFile, MemoryDecodeMatchesFileDecodeAndRejectsCutData) {
     ASSERT_FALSE(cut.ok());
     EXPECT_NE(cut.error().message().find("truncated"), std::string::npos);
     EXPECT_FALSE(decodeAudioMemory(bytes.data(), 0, "m.wav").ok());
+}
+
+// The resampler's filter: flat in the pass band, and what cannot be represented at the
+// new rate is removed rather than folded back as a false tone.
+TEST(AudioFile, ResamplerPassesHighTonesAndRemovesWhatWouldAlias) {
+    struct Case {
+        int fromRate;
+        double hz;
+        double minGain, maxGain; // peak of the output over the input's
+    };
+    const Case cases[] = {
+        {44100, 19000.0, 0.99, 1.01}, // high treble kept
+        {22050, 9500.0, 0.99, 1.01},
+        {96000, 30000.0, 0.0, 1e-4},  // above 24 kHz: gone, not folded to 18 kHz
+        {96000, 40000.0, 0.0, 1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromRate << " Hz, " << c.hz << " Hz tone");
+        auto out = resample(testsig::sine(c.hz, 0.5, c.fromRate, 1, 0.5f), 48000);
+        ASSERT_TRUE(out.ok());
+        float peak = 0;
+        for (size_t i = 2000; i + 2000 < out->samples.size(); ++i) peak = std::max(peak, std::abs(out->samples[i]));
+        EXPECT_GE(peak / 0.5, c.minGain);
+        EXPECT_LE(peak / 0.5, c.maxGain);
+    }
+}
+
+// Ogg/Vorbis through the same decode (made by sox when it is installed; the lossy codec
+// keeps the tone, its level and the length).
+TEST(AudioFile, OggVorbisDecodesToTheToneAt48k) {
+    ScratchDir dir;
+    std::string path = dir.file("tone.ogg");
+    std::string cmd = "sox -n -r 44100 -c 2 '" + path + "' synth 1.0 sine 1000 vol 0.5 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(path)) GTEST_SKIP() << "sox cannot write Ogg here";
+    auto info = probeAudioFile(path);
+    ASSERT_TRUE(info.ok()) << info.error().message();
+    EXPECT_EQ(info->format, "ogg");
+    auto pcm = decodeAudioFile(path);
+    ASSERT_TRUE(pcm.ok()) << pcm.error().message();
+    EXPECT_EQ(pcm->sampleRate, 48000);
+    EXPECT_EQ(pcm->channels, 2);
+    EXPECT_NEAR(double(pcm->frames()), 48000.0, 48.0);
+    float peak = 0;
+    for (size_t i = 2 * 4800; i < pcm->samples.size() - 2 * 4800; ++i) peak = std::max(peak, std::abs(pcm->samples[i]));
+    EXPECT_NEAR(peak, 0.5f, 0.02f);
 }
