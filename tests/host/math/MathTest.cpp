@@ -278,3 +278,25 @@ TEST(Angles, SmallRotationDifferencesAreMeasured) {
     Quat q = math::rotateTowards(qy(0), qy(0.1f), 0.05f);
     EXPECT_NEAR(math::angle(qy(0), q), 0.05f, 0.005f);
 }
+
+TEST(Colours, HsvRoundTrip) {
+    struct Case {
+        float h, s, v;
+        Color rgb;
+    };
+    const Case cases[] = {{0, 1, 1, {1, 0, 0}},          {1.0f / 3, 1, 1, {0, 1, 0}},
+                          {2.0f / 3, 1, 1, {0, 0, 1}},   {0.5f, 0.5f, 0.8f, {0.4f, 0.8f, 0.8f}},
+                          {1.0f, 1, 1, {1, 0, 0}},       {-1.0f / 3, 1, 1, {0, 0, 1}}};
+    for (auto& c : cases) {
+        Color got = math::hsvToRgb(c.h, c.s, c.v);
+        EXPECT_NEAR(got.r, c.rgb.r, 1e-5f) << c.h;
+        EXPECT_NEAR(got.g, c.rgb.g, 1e-5f) << c.h;
+        EXPECT_NEAR(got.b, c.rgb.b, 1e-5f) << c.h;
+        float h, s, v;
+        math::rgbToHsv(got, h, s, v);
+        Color back = math::hsvToRgb(h, s, v);
+        EXPECT_NEAR(back.r, got.r, 1e-5f);
+        EXPECT_NEAR(back.g, got.g, 1e-5f);
+        EXPECT_NEAR(back.b, got.b, 1e-5f);
+    }
+}
