@@ -62,10 +62,21 @@ std::string generatedScene(int count) {
     return s + "]}";
 }
 
-std::string templateScene(int count) {
+std::string templateScene(int count, bool light) {
     // One template of `count` objects (a root with a chain of children) and nothing live.
     int budget = count;
-    return "{\"objects\": [], \"templates\": [" + object(1, count, 1, budget, "$templates/Obj1") + "]}";
+    std::string t = object(1, count, 1, budget, "$templates/Obj1");
+    if (light) {
+        // Only the Transform and one small component per object.
+        std::string heavy = ", {\"component\": \"ScreenFader\", \"enabled\": false, \"fadeTime\": 0.5}";
+        for (size_t at; (at = t.find(heavy)) != std::string::npos;) t.erase(at, heavy.size());
+        std::string pulse = "{\"component\": \"Pulse\"";
+        for (size_t at = 0; (at = t.find(pulse, at)) != std::string::npos; at += pulse.size()) {
+            size_t end = t.find('}', at);
+            t.replace(at, end - at + 1, "{\"component\": \"ScreenFader\", \"fadeTime\": 0.5}");
+        }
+    }
+    return "{\"objects\": [], \"templates\": [" + t + "]}";
 }
 
 void BM_SceneParse5000(benchmark::State& state) {
@@ -97,8 +108,10 @@ void BM_SceneLoad5000(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoad5000)->Unit(benchmark::kMillisecond);
 
+// Arg 0: three components per object (Transform, a 6-field component with a list and a
+// reference, a 3-field one); arg 1: the Transform and one 3-field component.
 void BM_CloneTemplate50(benchmark::State& state) {
-    std::string text = templateScene(50);
+    std::string text = templateScene(50, state.range(0) == 1);
     auto fresh = [&]() -> std::unique_ptr<Scene> {
         auto loaded = scenefile::loadText(text, "template.json");
         if (!loaded.ok()) return nullptr;
@@ -125,6 +138,6 @@ void BM_CloneTemplate50(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(tpl->transform().childCount() ? 50 : 0);
 }
-BENCHMARK(BM_CloneTemplate50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloneTemplate50)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
