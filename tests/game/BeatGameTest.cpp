@@ -368,3 +368,30 @@ TEST_F(BeatGameTest, SecondHitDuringAFlashIsCutShortByTheFirstReset) {
     frames(25); // the second hit's reset, 1 s after it
     EXPECT_EQ(mr->material()->color(), (Color{0, 0, 1, 1}));
 }
+
+TEST_F(BeatGameTest, EachBeatDropsOneOrbAboveItsLanesRing) {
+    ObjectPooler* p = pooler({group("Orb", orbTemplate(), 4)});
+    loadPool(p);
+    BeatBasedGame* g = game(4, 4);
+    g->spawnHeight = 6;
+    std::vector<float> xs;
+    for (float v : {0.2f, 0.5f, 0.5f}) {
+        std::vector<SceneObject*> before;
+        for (Transform* c : p->transform().child(0)->children())
+            if (c->object().isActive()) before.push_back(&c->object());
+        AudioFileEventListener::OnBeatRecognized.raise(beat(v));
+        SceneObject* dropped = nullptr;
+        int active = 0;
+        for (Transform* c : p->transform().child(0)->children())
+            if (c->object().isActive()) {
+                ++active;
+                if (std::find(before.begin(), before.end(), &c->object()) == before.end()) dropped = &c->object();
+            }
+        EXPECT_EQ(active, static_cast<int>(before.size()) + 1);
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_FLOAT_EQ(dropped->transform().position().y, 6.0f);
+        EXPECT_FLOAT_EQ(dropped->getComponent<Orb>()->speed, 3.0f);
+        xs.push_back(dropped->transform().position().x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{3, 6, 3})); // lanes 1, 2, 1
+}

@@ -513,3 +513,14 @@ TEST_F(PhysicsTest, ReactivatedBodyStartsAtRest) {
     steps(1);
     EXPECT_NEAR(o->getComponent<RigidBody>()->velocity().y, -9.81f * 0.02f, 1e-3f);
 }
+
+TEST_F(PhysicsTest, ObjectMovedToAnotherLayerIsFilteredFromTheNextStep) {
+    Physics::setLayerCollision(0, 6, false);
+    ground();
+    SceneObject* b = box("Box", {0, 1, 0});
+    steps(40);
+    EXPECT_NEAR(b->transform().position().y, 0.5f, 0.05f);
+    b->setLayer(6);
+    steps(40);
+    EXPECT_LT(b->transform().position().y, 0.0f);
+}
