@@ -620,6 +620,13 @@ void PhysicsWorld::syncBefore(float dt) {
             replace(c);
             continue;
         }
+        // A concave mesh follows a kinematic body on its own but is part of a dynamic
+        // body's shape (as a hull): a body switching kind moves it.
+        if (c->m_body && !c->isTrigger && c->m_placedShape.kind == ShapeDesc::Mesh && !c->m_placedShape.convex &&
+            c->m_body->isKinematic != (c->m_actor->kind == PhysicsActor::Satellite)) {
+            replace(c);
+            continue;
+        }
         PhysicsActor& a = *c->m_actor;
         if (a.kind != PhysicsActor::Body && (a.friction != c->friction || a.restitution != c->bounciness)) {
             a.friction = c->friction;

@@ -524,3 +524,18 @@ TEST_F(PhysicsTest, ObjectMovedToAnotherLayerIsFilteredFromTheNextStep) {
     steps(40);
     EXPECT_LT(b->transform().position().y, 0.0f);
 }
+
+TEST_F(PhysicsTest, KinematicMeshBodyTurnedDynamicFallsAsItsHull) {
+    ground();
+    SceneObject* o = scene->createObject("Rock", Vec3{0, 3, 0}, Quat{});
+    o->addComponent<MeshCollider>()->mesh = std::const_pointer_cast<Mesh>(Mesh::primitive(PrimitiveKind::Cube));
+    auto* rb = o->addComponent<RigidBody>();
+    rb->isKinematic = true;
+    steps(20);
+    EXPECT_FLOAT_EQ(o->transform().position().y, 3.0f);
+    LogCapture cap;
+    rb->isKinematic = false;
+    steps(120);
+    EXPECT_NEAR(o->transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1); // told once that the mesh is used as its hull
+}
