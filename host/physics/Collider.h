@@ -68,4 +68,5 @@ private:
     ShapeDesc m_placedShape;
     Vec3 m_placedScale;
     bool m_placedTrigger = false;
+    bool m_warned = false; // its one error line about the shape was written
 };

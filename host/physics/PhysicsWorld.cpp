@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "host/Engine.h"
 #include "host/core/Log.h"
@@ -338,8 +339,7 @@ void PhysicsWorld::place(Collider* c) {
     bool concave = d.kind == ShapeDesc::Mesh && !d.convex;
     bool forceConvex = false;
     if (b && concave && !b->isKinematic && !c->isTrigger) {
-        static LogOnce once;
-        if (once.first(c))
+        if (!std::exchange(c->m_warned, true))
             Log::error("MeshCollider on \"" + c->transform().path() +
                        "\": a concave mesh on a moving body is used as its convex hull; set convex or make the body kinematic");
         forceConvex = true;
@@ -364,8 +364,7 @@ void PhysicsWorld::place(Collider* c) {
     a->colliders.push_back(c);
     a->shape = makeShape(d, scale, *a, forceConvex);
     if (!a->shape) {
-        static LogOnce once;
-        if (once.first(c))
+        if (!std::exchange(c->m_warned, true))
             Log::error("collider on \"" + c->transform().path() + "\" has no usable shape (a mesh without triangles?)");
         a->shape = std::make_unique<btEmptyShape>();
         a->solid = false;
