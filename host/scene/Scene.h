@@ -58,7 +58,7 @@ public:
         std::vector<T*> out;
         for (Component* c : m_components)
             if (auto* t = dynamic_cast<T*>(c))
-                if (!c->m_destroyRequested && !c->object().isTemplate() &&
+                if (!c->m_destroyRequested && !c->object().isInTemplate() &&
                     (includeInactive || c->isActiveAndEnabled()))
                     out.push_back(t);
         return out;
@@ -66,7 +66,7 @@ public:
     template <class T> T* findFirst(bool includeInactive = false) const {
         for (Component* c : m_components)
             if (auto* t = dynamic_cast<T*>(c))
-                if (!c->m_destroyRequested && !c->object().isTemplate() &&
+                if (!c->m_destroyRequested && !c->object().isInTemplate() &&
                     (includeInactive || c->isActiveAndEnabled()))
                     return t;
         return nullptr;

@@ -60,3 +60,9 @@ void SceneObject::refreshActiveInTree(bool parentActive, std::vector<Component*>
 }
 
 void SceneObject::destroy() { m_scene->destroy(this); }
+
+bool SceneObject::isInTemplate() const {
+    for (const Transform* t = m_transform; t; t = t->parent())
+        if (t->object().m_template) return true;
+    return false;
+}

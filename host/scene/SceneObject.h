@@ -31,6 +31,8 @@ public:
     void setActive(bool on);
     // Templates stay out of the live scene: never active in the tree, never drawn.
     bool isTemplate() const { return m_template; }
+    // This object or one of its parents is a template.
+    bool isInTemplate() const;
     bool isBeingDestroyed() const { return m_destroyRequested; }
 
     template <class T> T* getComponent() const {

@@ -300,3 +300,16 @@ TEST_F(CloneDestroy, MakingALiveObjectATemplateDisablesIt) {
     SceneObject* copy = w.scene().clone(p->object());
     EXPECT_TRUE(copy->getComponent<Probe>()->isActiveAndEnabled());
 }
+
+// Components inside a template (on its children too) are not part of the live scene.
+TEST_F(CloneDestroy, SearchesSkipEverythingInsideTemplates) {
+    SceneObject* tmpl = w.object("Tmpl");
+    w.add<Probe>("Deep", w.object("Mid", tmpl));
+    w.scene().makeTemplate(tmpl);
+    w.add<Probe>("Live");
+    w.start();
+    EXPECT_EQ(w.scene().findAll<Probe>(true).size(), 1u);
+    EXPECT_EQ(w.scene().findFirst<Probe>(true)->name(), "Live");
+    EXPECT_TRUE(w.scene().find("Tmpl/Mid/Deep", true)->isInTemplate());
+    EXPECT_FALSE(w.scene().find("Live")->isInTemplate());
+}
