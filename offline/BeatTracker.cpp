@@ -96,9 +96,17 @@ BeatTrack trackBeats(std::span<const float> s, double fps, const BeatTrackerOpti
         const PulseProfile pp = pulseProfile(s, frames);
         const double b = out.bpm;
         double factor = 1;
-        if (pp.alternate < 0.5 && b / 2 >= std::max(opts.tempo.minBpm, opts.tempo.priorBpm / 2)) factor = 0.5;
+        // Halving must also beat the prior: a sharper log-Gaussian than the tempo
+        // stage's, so a strong/weak backbeat at a common tempo is not taken for eighths.
+        auto sharp = [&](double bpm) {
+            const double z = std::log2(bpm / opts.tempo.priorBpm) / 0.55;
+            return std::exp(-0.5 * z * z);
+        };
+        const double halveThreshold = 0.5 * std::min(1.3, sharp(b / 2) / sharp(b));
+        if (pp.alternate < halveThreshold && b / 2 >= std::max(opts.tempo.minBpm, opts.tempo.priorBpm / 2)) factor = 0.5;
         else if (pp.third > 0.3 && b * 0.75 >= opts.tempo.minBpm) factor = 0.75;
-        else if (pp.half > 0.25 && b * 2 <= opts.tempo.maxBpm && b * 2 * b < 0.9 * opts.tempo.priorBpm * opts.tempo.priorBpm)
+        else if (pp.half > 0.25 * std::min(1.0, sharp(b) / sharp(2 * b)) && b * 2 <= opts.tempo.maxBpm &&
+                 b * 2 * b < 0.9 * opts.tempo.priorBpm * opts.tempo.priorBpm)
             factor = 2;
         if (factor == 1) break;
         out.bpm = b * factor;
