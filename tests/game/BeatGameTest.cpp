@@ -395,3 +395,17 @@ TEST_F(BeatGameTest, EachBeatDropsOneOrbAboveItsLanesRing) {
     }
     EXPECT_EQ(xs, (std::vector<float>{3, 6, 3})); // lanes 1, 2, 1
 }
+
+TEST_F(RingTest, GrowingOnHighlightDoesNotMakeTheOrbLeaveAndEnterAgain) {
+    SceneObject* orb = orbAt("Orb", {0, 0.9f, 0}); // inside the 2-unit ring, near its top
+    frames(1);
+    ASSERT_TRUE(ring->ready());
+    for (int i = 0; i < 10; ++i) {
+        frames(1);
+        EXPECT_TRUE(ring->ready()) << i;
+    }
+    EXPECT_EQ(ring->lastEntered(), orb);
+    orb->transform().setPosition({0, 1.3f, 0}); // inside the grown ring (1.25 x 2 / 2 = 1.25 + 0.2)
+    frames(1);
+    EXPECT_TRUE(ring->ready());
+}

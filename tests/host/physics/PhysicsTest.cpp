@@ -539,3 +539,16 @@ TEST_F(PhysicsTest, KinematicMeshBodyTurnedDynamicFallsAsItsHull) {
     EXPECT_NEAR(o->transform().position().y, 0.5f, 0.05f);
     EXPECT_EQ(cap.count(LogLevel::Error), 1); // told once that the mesh is used as its hull
 }
+
+TEST_F(PhysicsTest, MeshWithoutTrianglesOrWithBadIndicesIsSafe) {
+    LogCapture cap;
+    SceneObject* empty = scene->createObject("Empty", Vec3{}, Quat{});
+    empty->addComponent<MeshCollider>();
+    SceneObject* bad = scene->createObject("Bad", Vec3{0, 0, 5}, Quat{});
+    bad->addComponent<MeshCollider>()->setTriangles({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {0, 1, 7, 2}); // 7: no vertex
+    steps(3);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1); // the empty one, once
+    EXPECT_FALSE(Physics::castRay({0, 0, -5}, {0, 0, 1}, 4.0f));
+    steps(3);
+    EXPECT_EQ(cap.count(LogLevel::Error), 1);
+}
