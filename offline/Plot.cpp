@@ -186,10 +186,7 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
     font.draw(c, title, x0, 28, 18, ink);
     const std::string xLabel = "time (s)";
     font.draw(c, xLabel, (x0 + x1) / 2 - font.width(xLabel, 14) / 2, H - 14, 14, ink);
-    {
-        // Vertical y label, one letter per line is unreadable; write it above the axis.
-        font.draw(c, "level (dB)", 8, 28, 14, ink);
-    }
+    font.draw(c, "level (dB)", 8, 28, 14, ink); // above the axis: no rotated text needed
     int ly = y0 + 8;
     const int lx = x1 + 16;
     for (int band = 0; band < 7; ++band) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cfenv>
 #include <filesystem>
 
 #include "audio/AudioData.h"
@@ -37,7 +36,7 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
     m_rms.push_back(0.0f);
 }
 
-void RecordingBuilder::computeFrame(int k, std::span<const float> window) {
+void RecordingBuilder::computeFrame(std::span<const float> window) {
     computeSpectrum(window, m_spectrum);
     for (int b = 0; b < kRecordingBands; ++b) {
         auto& d = m_data[size_t(b)];
@@ -45,7 +44,6 @@ void RecordingBuilder::computeFrame(int k, std::span<const float> window) {
     }
     auto& raw = m_data[kRecordingBands];
     raw.insert(raw.end(), window.end() - kRecordingBins, window.end());
-    (void)k;
 }
 
 void RecordingBuilder::push(std::span<const float> ch0) {
@@ -63,7 +61,7 @@ void RecordingBuilder::push(std::span<const float> ch0) {
         const int64_t end = std::llround(double(m_next) * double(m_expected) / double(m_frames - 1));
         if (end > m_total) break;
         const int64_t from = end - 2 * kRecordingBins - base;
-        computeFrame(m_next, std::span<const float>(m_work).subspan(size_t(from), 2 * kRecordingBins));
+        computeFrame(std::span<const float>(m_work).subspan(size_t(from), 2 * kRecordingBins));
         ++m_next;
     }
     // Block RMS every millisecond from prefix sums of squares over this chunk (exact
@@ -81,12 +79,10 @@ void RecordingBuilder::push(std::span<const float> ch0) {
 
 void RecordingBuilder::finish() {
     // A song a little shorter than its header said: the remaining frames read the end.
-    const int64_t hist = int64_t(m_history.size());
     while (m_next < m_frames) {
-        computeFrame(m_next, m_history);
+        computeFrame(m_history);
         ++m_next;
     }
-    (void)hist;
     m_expected = m_total;
 }
 

@@ -51,7 +51,7 @@ public:
     float rmsAt(double seconds) const;
 
 private:
-    void computeFrame(int k, std::span<const float> window2N);
+    void computeFrame(std::span<const float> window2N);
 
     int64_t m_expected;
     int m_frames;

@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
         ->excludes(oOpt);
     auto* pOpt = app.add_option("--plot", plot, "PNG of band levels and beats (one song only)");
     app.add_option("--plot-dir", plotDir, "directory for one PNG per song (<song name>.png)")->excludes(pOpt);
+    double plotFrom = 0, plotTo = -1;
+    app.add_option("--plot-from", plotFrom, "first second shown in plots")->check(CLI::NonNegativeNumber);
+    app.add_option("--plot-to", plotTo, "last second shown in plots (default: the end)")->check(CLI::PositiveNumber);
     app.add_option("-j,--jobs", jobs, "songs analysed at once (default: all cores)")->check(CLI::Range(1u, 1024u));
     app.add_option("--frame-rate", ao.frameRate, "recorded frames per second of song")
         ->check(CLI::Range(1.0, 100.0))
@@ -193,6 +196,8 @@ int main(int argc, char** argv) {
                     if (!png.empty()) {
                         offline::PlotOptions po;
                         po.title = fmt::format("{}: {} beats, {:.1f} BPM", names[i], r->beats.size(), r->bpm);
+                        po.fromSeconds = plotFrom;
+                        po.toSeconds = plotTo;
                         if (auto p = offline::writePlot(png, *r, po); !p) errors[i] = p.error().message();
                     }
                 } else {
