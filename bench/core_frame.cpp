@@ -14,8 +14,9 @@ namespace {
 
 class EmptyBehaviour final : public Behaviour {
 public:
-    void onFrame() override { benchmark::DoNotOptimize(this); }
-    void onPhysicsStep() override { benchmark::DoNotOptimize(this); }
+    // Empty bodies: the calls still happen (virtual, through the scene's walk).
+    void onFrame() override {}
+    void onPhysicsStep() override {}
 };
 
 // Plain objects in the scene that have no per-frame hooks (transforms only), as most of
