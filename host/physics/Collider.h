@@ -4,6 +4,10 @@
 // takes part in no contact response and reports onVolumeEnter/Stay/Exit instead of
 // contacts, exactly when the shapes overlap (not their bounding boxes).
 //
+// Contacts report begin, stay (every step while either side is an awake moving body)
+// and end; volumes enter, stay (every step) and exit. Both sides hear of it, on every
+// live component of the collider's object and of its body's object.
+//
 // Shapes follow the object's world scale (absolute values). Changing a field, the scale
 // or the object's layer at run time takes effect at the next physics step.
 #pragma once

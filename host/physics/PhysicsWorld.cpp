@@ -962,6 +962,15 @@ void PhysicsWorld::deliverCallbacks() {
     };
     run(ends);
     run(begins);
+    // Resting contacts of bodies that sleep say nothing new: no stay for them (the pair
+    // stays touching, so no end either).
+    auto awake = [](Collider* c) {
+        RigidBody* b = c ? c->m_body : nullptr;
+        return b && !b->isKinematic && !b->isSleeping();
+    };
+    std::erase_if(stays, [&](const Ev& e) {
+        return !e.t->trigger && !awake(e.t->a.get()) && !awake(e.t->b.get());
+    });
     run(stays);
     m_prevTouches = std::move(m_touches);
     m_touches.clear();

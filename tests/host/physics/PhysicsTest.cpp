@@ -552,3 +552,19 @@ TEST_F(PhysicsTest, MeshWithoutTrianglesOrWithBadIndicesIsSafe) {
     steps(3);
     EXPECT_EQ(cap.count(LogLevel::Error), 1);
 }
+
+TEST_F(PhysicsTest, SleepingBodyStopsReportingStaysButKeepsItsContact) {
+    std::vector<std::string> log;
+    ground();
+    SceneObject* b = box("Box", {0, 0.5f, 0});
+    record(b, log, "b");
+    steps(250); // resting long enough to fall asleep
+    ASSERT_TRUE(b->getComponent<RigidBody>()->isSleeping());
+    log.clear();
+    steps(10);
+    EXPECT_TRUE(log.empty());
+    b->getComponent<RigidBody>()->wakeUp();
+    steps(2);
+    EXPECT_EQ(count(log, "b:cstay Ground"), 2);
+    EXPECT_EQ(count(log, "b:begin Ground"), 0);
+}
