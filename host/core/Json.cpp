@@ -154,9 +154,13 @@ struct Builder {
             break;
         case od::json_type::null:
             out.kind = Kind::Null;
-            if (!v.is_null()) {
-                err = simdjson::N_ATOM_ERROR;
-                return false;
+            {
+                // Through the error code: the bool conversion throws on a broken literal.
+                bool isNull = false;
+                if (v.is_null().get(isNull) != simdjson::SUCCESS || !isNull) {
+                    err = simdjson::N_ATOM_ERROR;
+                    return false;
+                }
             }
             break;
         }
@@ -238,8 +242,9 @@ Result<Value> parse(std::string_view text, const std::string& where) {
             bool bv;
             if (auto e = doc.get_bool().get(bv)) return fail(e, 0);
             root = Value::makeBool(bv);
-        } else if (!doc.is_null()) {
-            return fail(simdjson::N_ATOM_ERROR, 0);
+        } else {
+            bool isNull = false;
+            if (doc.is_null().get(isNull) != simdjson::SUCCESS || !isNull) return fail(simdjson::N_ATOM_ERROR, 0);
         }
     } else {
         od::value v;

@@ -18,6 +18,10 @@ namespace json {
 enum class Kind : uint8_t { Null, Bool, Number, String, Array, Object };
 const char* kindName(Kind k);
 
+// An object member: `first` is the key, `second` the value (as in a pair). A struct of
+// its own so that Value may hold a vector of them while Value is still incomplete.
+struct Member;
+
 class Value {
 public:
     Kind kind = Kind::Null;
@@ -27,7 +31,7 @@ public:
     int64_t integer = 0; // exact when isInteger
     std::string string;
     std::vector<Value> items;                           // Array
-    std::vector<std::pair<std::string, Value>> members; // Object, in file order
+    std::vector<Member> members;                        // Object, in file order
     uint32_t offset = 0; // byte offset of the value in its text
 
     bool isNull() const { return kind == Kind::Null; }
@@ -38,7 +42,7 @@ public:
     bool isObject() const { return kind == Kind::Object; }
     // Member by name (first match), or nullptr.
     const Value* find(std::string_view name) const;
-    size_t size() const { return kind == Kind::Array ? items.size() : members.size(); }
+    size_t size() const;
 
     static Value makeNull() { return {}; }
     static Value makeBool(bool b);
@@ -50,6 +54,15 @@ public:
     Value& add(Value v);                        // array append
     Value& set(std::string name, Value v);      // object append (no de-duplication)
 };
+
+struct Member {
+    std::string first;
+    Value second;
+    Member() = default;
+    Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
+};
+
+inline size_t Value::size() const { return kind == Kind::Array ? items.size() : members.size(); }
 
 // Parses `text`; `where` names the source (a file path) in errors, which read
 // "where:line:column: what".
