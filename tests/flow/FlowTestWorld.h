@@ -88,6 +88,11 @@ public:
     SceneObject* object(const std::string& name) { return buildScene().createObject(name); }
     Scene& buildScene() { return m_building ? *m_building : *engine.scene(); }
     void start() { engine.setScene(std::move(m_building)); }
+    // Starts a scene made elsewhere (a scene file) instead of the one built here.
+    void start(std::unique_ptr<Scene> s) {
+        m_building.reset();
+        engine.setScene(std::move(s));
+    }
     Scene& scene() { return *engine.scene(); }
 
     void frame() { engine.frame(kStep, 0.0); }

@@ -3,9 +3,15 @@
 // scene's quit request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "flow/randomhomesongs.h"
 #include "flow/randomsongs.h"
+#include "host/audio/AudioFile.h"
 #include "host/core/Random.h"
+#include "host/scene/SceneFile.h"
 #include "tests/flow/FlowTestWorld.h"
 
 using flowtest::World;
@@ -144,6 +150,43 @@ TEST(randomsongs, UnloadableEntriesAreLeftOutOfTheDraw) {
         EXPECT_EQ(e.songs->chosenClip(), good);
         EXPECT_TRUE(e.source->isPlaying());
     }
+}
+
+TEST(randomsongs, SceneFileWithMissingAndUnreadableSongsPlaysTheGoodOne) {
+    const auto dir = std::filesystem::temp_directory_path() / "bs_flow_songs";
+    std::filesystem::create_directories(dir);
+    PcmBuffer pcm;
+    pcm.channels = 1;
+    pcm.sampleRate = 48000;
+    pcm.samples.assign(48000 * 3, 0.05f);
+    const std::string good = (dir / "good.wav").string(), bad = (dir / "notes.wav").string();
+    ASSERT_TRUE(writeAudioFile(good, pcm));
+    std::ofstream(bad) << "these are not samples";
+    const std::string missing = (dir / "gone.wav").string();
+    const std::string text = R"({"name": "Songs", "objects": [
+        {"name": "Main Camera", "components": [{"component": "ScreenFader"}]},
+        {"name": "Song Shuffle", "components": [
+            {"component": "AudioSource"},
+            {"component": "randomsongs", "screenFader": "Main Camera",
+             "audioClipArray": [")" + missing + R"(", ")" + bad + R"(", ")" + good + R"("]}]}]})";
+    Random::seed(5);
+    for (int run = 0; run < 6; ++run) {
+        World w;
+        auto scene = scenefile::loadText(text, "songs.json", 1);
+        ASSERT_TRUE(scene) << scene.error().message() << "\n" << w.log.joined();
+        w.start(std::move(scene.value()));
+        w.frames(3);
+        auto* songs = w.scene().findFirst<randomsongs>();
+        ASSERT_NE(songs, nullptr);
+        ASSERT_NE(songs->chosenClip(), nullptr) << "run " << run;
+        EXPECT_EQ(songs->chosenClip()->samples(), 48000 * 3) << "run " << run;
+        // One line for each bad entry (from the loader), none for the draw.
+        EXPECT_EQ(w.log.count(LogLevel::Error), 2) << w.log.joined();
+        EXPECT_TRUE(w.log.contains("gone.wav"));
+        EXPECT_TRUE(w.log.contains("notes.wav"));
+        EXPECT_TRUE(w.scenes.loads.empty());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(randomsongs, MissingReferencesAreReportedOnceAndTheRestGoesOn) {
