@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,15 +178,33 @@ int main(int argc, char** argv) {
     const bool bars = !quiet && isatty(STDERR_FILENO);
     Log::setStderrEnabled(false); // errors are reported per song below, one line each
     std::vector<std::string> errors(inputs.size());
+    // Where each recording goes; two songs with one name in --out-dir would overwrite
+    // each other's recording, so the later one is refused instead.
+    std::vector<std::string> recPaths(inputs.size());
+    {
+        std::map<std::string, size_t> seen;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const fs::path song(inputs[i]);
+            recPaths[i] = !out.empty() ? out
+                          : !outDir.empty() ? (fs::path(outDir) / (song.stem().string() + ".json")).string()
+                                            : (song.parent_path() / (song.stem().string() + ".json")).string();
+            const std::string key = fs::weakly_canonical(recPaths[i]).string();
+            if (auto [it, fresh] = seen.emplace(key, i); !fresh)
+                errors[i] = inputs[i] + ": its recording " + recPaths[i] + " would overwrite the one of " + inputs[it->second];
+        }
+    }
     std::atomic<size_t> next{0};
     {
         Progress progress(names, bars);
         auto worker = [&] {
             for (size_t i; (i = next++) < inputs.size();) {
                 const fs::path song(inputs[i]);
-                const std::string rec = !out.empty() ? out
-                                        : !outDir.empty() ? (fs::path(outDir) / (song.stem().string() + ".json")).string()
-                                                          : (song.parent_path() / (song.stem().string() + ".json")).string();
+                if (!errors[i].empty()) {
+                    progress.done(i, false);
+                    if (!bars) std::fprintf(stderr, "beatscape-analyze: %s\n", errors[i].c_str());
+                    continue;
+                }
+                const std::string& rec = recPaths[i];
                 offline::AnalyzeOptions o = ao;
                 o.progress = [&, i](double f) { progress.set(i, f); };
                 auto r = offline::analyzeSong(inputs[i], rec, o);

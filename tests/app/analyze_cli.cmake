@@ -59,6 +59,17 @@ expect("rc EQUAL 0" "plotting failed: ${err}")
 file(READ "${WORK}/out/p.png" sig LIMIT 8 HEX)
 expect("sig STREQUAL 89504e470d0a1a0a" "the plot is not a PNG")
 
+# Two songs with one name into one --out-dir: the second is refused, not overwritten.
+file(MAKE_DIRECTORY "${WORK}/a" "${WORK}/b")
+file(COPY "${WORK}/songs/good.flac" DESTINATION "${WORK}/a")
+file(COPY "${WORK}/songs/good.flac" DESTINATION "${WORK}/b")
+execute_process(COMMAND "${ANALYZE}" --out-dir "${WORK}/dup" "${WORK}/a/good.flac" "${WORK}/b/good.flac"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a clashing recording name was reported as success")
+expect("EXISTS ${WORK}/dup/good.json" "the first of two same-named songs was not analysed")
+string(FIND "${err}" "would overwrite" at)
+expect("at GREATER -1" "no error about the clash: ${err}")
+
 # A 1 s song (at 8 kHz, resampled) is long enough.
 execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/short.wav" -o "${WORK}/out/short.json" RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("rc EQUAL 0" "a 1 s song was refused: ${err}")
