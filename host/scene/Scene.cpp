@@ -345,43 +345,76 @@ void Scene::endFrame() {
                     v.end());
         }
     }
-    // Objects, children with them.
+    // Objects, children with them: every onDestroy first (a hook may destroy more, which
+    // joins this end of frame), then one sweep frees them all, so freeing k objects costs
+    // one pass over the scene rather than k.
+    std::vector<SceneObject*> roots;
     while (!m_pendingFree.empty()) {
         auto batch = std::move(m_pendingFree);
         m_pendingFree.clear();
-        for (SceneObject* o : batch) freeObject(o);
+        for (SceneObject* o : batch) {
+            runDestroyHooks(o);
+            roots.push_back(o);
+        }
     }
+    if (!roots.empty()) freeObjects(roots);
     sweepRoutines();
     compactLists();
 }
 
-void Scene::freeObject(SceneObject* o) {
+void Scene::runDestroyHooks(SceneObject* o) {
     std::vector<SceneObject*> subtree;
     collectSubtree(o, subtree);
     for (SceneObject* s : subtree)
-        for (auto& c : s->m_components)
+        // By index: a hook may add components to its own object.
+        for (size_t i = 0; i < s->m_components.size(); ++i) {
+            Component* c = s->m_components[i].get();
             if (c->m_created && !c->m_destroyed) {
                 c->m_destroyed = true;
-                Component* raw = c.get();
-                guarded(raw, "onDestroy", [&] { raw->onDestroy(); });
+                guarded(c, "onDestroy", [&] { c->onDestroy(); });
             }
-    // onDestroy may have created or destroyed things; collect again before freeing.
-    subtree.clear();
-    collectSubtree(o, subtree);
-    for (SceneObject* s : subtree)
-        for (auto& c : s->m_components) {
-            stopAllRoutines(c.get());
-            forget(c.get());
         }
-    if (Transform* p = o->transform().parent()) std::erase(p->m_children, &o->transform());
-    std::vector<SceneObject*> dead(subtree.begin(), subtree.end());
-    std::sort(dead.begin(), dead.end());
-    std::erase_if(m_objectList, [&](SceneObject* x) {
-        return std::binary_search(dead.begin(), dead.end(), x);
-    });
-    std::erase_if(m_objects, [&](const std::unique_ptr<SceneObject>& x) {
-        return std::binary_search(dead.begin(), dead.end(), x.get());
-    });
+}
+
+void Scene::markFreeing(SceneObject* o, std::vector<SceneObject*>& out) {
+    if (o->m_freeing) return; // a destroyed child of a destroyed parent
+    o->m_freeing = true;
+    out.push_back(o);
+    for (Transform* c : o->transform().children()) markFreeing(&c->object(), out);
+}
+
+void Scene::freeObjects(const std::vector<SceneObject*>& roots) {
+    // Collected after every onDestroy ran: what the hooks created under a dying object
+    // goes with it.
+    std::vector<SceneObject*> dead;
+    for (SceneObject* r : roots) markFreeing(r, dead);
+    std::vector<Component*> deadComponents;
+    std::vector<Transform*> parents; // live parents that lose children
+    for (SceneObject* o : dead) {
+        for (auto& c : o->m_components) {
+            forget(c.get());
+            deadComponents.push_back(c.get());
+        }
+        if (Transform* p = o->transform().parent(); p && !p->object().m_freeing) parents.push_back(p);
+    }
+    // Routines die before their owners (a routine's locals may still refer to them).
+    if (!m_routines.empty()) {
+        std::sort(deadComponents.begin(), deadComponents.end());
+        for (auto& e : m_routines) {
+            Component* owner = e.owner.get();
+            if (!e.handle || e.running || !owner) continue;
+            if (std::binary_search(deadComponents.begin(), deadComponents.end(), owner)) {
+                e.handle.destroy();
+                e.handle = nullptr;
+            }
+        }
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (Transform* p : parents)
+        std::erase_if(p->m_children, [](Transform* t) { return t->object().m_freeing; });
+    std::erase_if(m_objectList, [](SceneObject* x) { return x->m_freeing; });
+    std::erase_if(m_objects, [](const std::unique_ptr<SceneObject>& x) { return x->m_freeing; });
 }
 
 // ---- frame phases --------------------------------------------------------------------

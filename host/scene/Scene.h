@@ -110,7 +110,9 @@ private:
     void applyActivation(std::vector<Component*>& on, std::vector<Component*>& off,
                          bool stopRoutines = true);
     void collectSubtree(SceneObject* o, std::vector<SceneObject*>& out) const;
-    void freeObject(SceneObject* o);
+    void runDestroyHooks(SceneObject* o);
+    void markFreeing(SceneObject* o, std::vector<SceneObject*>& out);
+    void freeObjects(const std::vector<SceneObject*>& roots);
     static void reportException(Component* c, const char* hook);
 
     struct Scheduled {

@@ -82,6 +82,7 @@ private:
     bool m_activeInTree = false;
     bool m_template = false;
     bool m_destroyRequested = false;
+    bool m_freeing = false; // in the end-of-frame sweep that frees it
     Transform* m_transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_components;
 };
