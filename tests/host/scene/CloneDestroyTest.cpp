@@ -313,3 +313,58 @@ TEST_F(CloneDestroy, SearchesSkipEverythingInsideTemplates) {
     EXPECT_TRUE(w.scene().find("Tmpl/Mid/Deep", true)->isInTemplate());
     EXPECT_FALSE(w.scene().find("Live")->isInTemplate());
 }
+
+// Overlapping destroys (a child, then its parent; a parent, then its child) and hooks
+// that add to their own dying object: everything freed once, nothing touched after.
+TEST_F(CloneDestroy, OverlappingDestroysAndBusyOnDestroyHooks) {
+    Probe* parent = w.add<Probe>("Parent");
+    Probe* child = w.add<Probe>("Child", &parent->object());
+    Probe* other = w.add<Probe>("Other");
+    Probe* otherKid = w.add<Probe>("OtherKid", &other->object());
+    parent->react = [](Probe& self, std::string_view h) {
+        if (h == "onDestroy") self.object().addComponent<Counter>(); // grows its own list
+    };
+    w.start();
+    w.frame();
+    w.scene().destroy(&child->object());
+    w.scene().destroy(&parent->object());
+    w.scene().destroy(&other->object());
+    w.scene().destroy(&otherKid->object());
+    w.frame();
+    for (const char* n : {"Parent", "Child", "Other", "OtherKid"})
+        EXPECT_EQ(journal().count(std::string(n) + ".onDestroy"), 1) << n;
+    EXPECT_TRUE(w.scene().objects().empty());
+}
+
+// A routine's locals may refer to its owner: they are destroyed while the owner exists.
+TEST_F(CloneDestroy, RoutinesEndBeforeTheirOwnerIsFreed) {
+    struct Owner : Behaviour {
+        bool alive = true;
+        ~Owner() override { alive = false; }
+    };
+    struct Check {
+        Owner* o;
+        bool* ok;
+        ~Check() { *ok = o->alive; }
+    };
+    struct Runner : Behaviour {
+        Owner* owner = nullptr;
+        Routine run(bool* ok) {
+            Check c{owner, ok};
+            for (;;) co_await nextFrame();
+        }
+    };
+    SceneObject* o = w.object("O");
+    Owner* owner = o->addComponent<Owner>();
+    Runner* r = o->addComponent<Runner>();
+    r->owner = owner;
+    w.start();
+    bool ok = false;
+    r->startRoutine(r->run(&ok));
+    w.frame();
+    r->setEnabled(false); // a disabled component keeps its routines until it is freed
+    w.scene().destroy(o);
+    EXPECT_EQ(w.scene().runningRoutines(), 1u);
+    w.frame();
+    EXPECT_TRUE(ok);
+}
