@@ -483,6 +483,7 @@ void Scene::cancelScheduled(Component* c, std::string_view method) {
 }
 
 bool Scene::isScheduled(const Component* c, std::string_view method) const {
+    if (!c || c->m_destroyRequested) return false; // its runs are dropped, they never come
     for (auto& s : m_scheduled)
         if (s.target.get() == c && (method.empty() || s.method->name == method)) return true;
     return false;

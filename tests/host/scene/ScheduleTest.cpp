@@ -110,6 +110,8 @@ TEST_F(Schedule, DroppedWhenTheComponentIsDestroyed) {
     q->schedule("Ping", 0.05f);
     w.scene().destroy(&p->object());
     w.scene().destroy(q); // the component alone
+    EXPECT_FALSE(p->isScheduled("Ping"));
+    EXPECT_FALSE(q->isScheduled());
     w.frames(10);
     EXPECT_TRUE(pingFrames.empty());
     EXPECT_EQ(journal().count("Ping"), 0);
