@@ -14,9 +14,15 @@
 #include "host/scene/SceneFile.h"
 #include "host/scene/SceneManager.h"
 #include "host/time/Time.h"
-#if BS_HAVE_AUDIO
+#include "app/player/UserSongs.h"
 #include "host/audio/AudioSetup.h"
-#endif
+#include "host/audio/Microphone.h"
+#include "host/platform/headless/EglOffscreen.h"
+#include "host/platform/sdl/AudioDeviceSdl.h"
+#include "host/platform/sdl/CaptureSdl.h"
+#include "host/platform/sdl/SdlPlatform.h"
+#include "host/platform/sdl/SdlWindow.h"
+#include "host/render/RenderSubsystem.h"
 #if BS_HAVE_PHYSICS
 #include "host/physics/Physics.h"
 #endif
@@ -49,6 +55,18 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
                    "add a trace line per raise of these static events (comma-separated names)")
         ->delimiter(',');
     app.add_flag("--list-scenes", o.listScenes, "print the scene list and exit");
+    auto* frames = app.add_option("--frames-out", o.framesOut,
+                                  "headless: render and write every K-th frame as PNG into this folder");
+    app.add_option("--every", o.every, "with --frames-out: write every K-th frame")
+        ->check(CLI::PositiveNumber)
+        ->needs(frames);
+    app.add_option("--audio-out", o.audioOut, "write what the listener heard as WAV (or .flac)");
+    app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes");
+    app.add_flag("--mic", o.mic, "the experience scenes analyse the microphone instead of songs");
+    app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)");
+    app.add_option("--mic-device", o.micDevice, "the capture device to use (see --list-audio-devices)");
+    app.add_flag("--monitor-mic", o.monitorMic, "also play the microphone through the speakers");
+    app.add_flag("--list-audio-devices", o.listAudioDevices, "print playback and capture devices and exit");
 }
 
 Player::Player(PlayerOptions o) : m_opt(std::move(o)) {
@@ -71,22 +89,133 @@ std::string Player::findFile(const std::string& path) const {
 bool Player::installSubsystems() {
     Engine& e = *m_engine;
     e.addSubsystem(std::make_unique<SceneManager>(e));
-#if BS_HAVE_AUDIO
-    // Headless runs get the frame-locked virtual sink. (--audio-out belongs here.)
-    if (auto a = installAudio(e, {.headless = e.headless()}); !a) {
-        Log::error("audio: " + a.error().message());
-        return false;
-    }
-#endif
 #if BS_HAVE_PHYSICS
     installPhysics(e);
 #endif
 #if BS_HAVE_UI
     installUi(e);
 #endif
-#if BS_HAVE_RENDER
-    // Rendering: headless runs render only with --frames-out (added with that flag).
-#endif
+    return true;
+}
+
+bool Player::installOutputs(bool headless) {
+    Engine& e = *m_engine;
+    if (!headless) {
+        // The desktop: a window the renderer draws into, mouse/keyboard/gamepad standing
+        // in for the headset, the SDL sound device, and frames paced on the real clock.
+        auto win = SdlWindow::create("beatscape", 1280, 720, true);
+        if (!win) {
+            Log::error("window: " + win.error().message());
+            return false;
+        }
+        SdlWindow* w = win->get();
+        m_window = std::move(*win);
+        auto render = std::make_unique<RenderSubsystem>(w, RenderSubsystem::Options{});
+        if (auto r = render->init(); !r) {
+            Log::error("renderer: " + r.error().message());
+            return false;
+        }
+        e.addSubsystem(std::move(render));
+        e.addSubsystem(std::make_unique<SdlPlatform>(w));
+        registerSdlAudioBackend();
+    } else if (!m_opt.framesOut.empty()) {
+        auto r = makeOffscreenRenderer(m_opt.framesOut, m_opt.every);
+        if (!r) {
+            Log::error("--frames-out: " + r.error().message());
+            return false;
+        }
+        e.addSubsystem(std::move(r.value()));
+    }
+    if (auto a = installAudio(e, {.headless = headless, .audioOut = m_opt.audioOut}); !a) {
+        Log::error("--audio-out: " + a.error().message());
+        return false;
+    }
+    if (!m_opt.micFile.empty()) {
+        auto mic = Microphone::fromFile(findFile(m_opt.micFile));
+        if (!mic) {
+            Log::error("--mic-file: " + mic.error().message());
+            return false;
+        }
+        mic.value()->setMonitored(m_opt.monitorMic);
+        e.addSubsystem(std::move(mic.value()));
+    } else if (m_opt.mic) {
+        registerSdlCaptureBackend();
+        auto mic = Microphone::fromDevice("sdl", m_opt.micDevice);
+        mic->setMonitored(m_opt.monitorMic);
+        e.addSubsystem(std::move(mic));
+    }
+    return true;
+}
+
+namespace {
+// Whether a scene file replays recorded beats: a sampler in it has recordings.
+bool replaysRecordings(const std::string& file) {
+    auto doc = json::parseFile(file);
+    if (!doc) return false;
+    std::function<bool(const json::Value&)> walk = [&](const json::Value& objs) {
+        if (!objs.isArray()) return false;
+        for (const json::Value& o : objs.items) {
+            if (const json::Value* comps = o.find("components"); comps && comps->isArray())
+                for (const json::Value& c : comps->items) {
+                    const json::Value* type = c.find("component");
+                    const json::Value* files = c.find("audioFiles");
+                    if (type && type->isString() && type->string == "AudioSampler" && files && files->isArray() &&
+                        !files->items.empty())
+                        return true;
+                }
+            if (const json::Value* kids = o.find("children"); kids && walk(*kids)) return true;
+        }
+        return false;
+    };
+    const json::Value* objs = doc->find("objects");
+    return objs && walk(*objs);
+}
+
+json::Value stringList(const std::vector<std::string>& v) {
+    json::Value a = json::Value::makeArray();
+    for (auto& s : v) a.add(json::Value::makeString(s));
+    return a;
+}
+} // namespace
+
+bool Player::addSongOverrides() {
+    auto* scenes = m_engine->subsystem<SceneManager>();
+    bool mic = m_opt.mic || !m_opt.micFile.empty();
+    if (mic) {
+        // Every experience scene "plays" the endless live clip, analysed in microphone
+        // mode; it leaves only on the trigger or Back.
+        for (int i = 1; i <= 4; ++i) {
+            scenes->addOverride({"*", "randomsongs", "audioClipArray", stringList({Microphone::kClipPath}), i, true});
+            scenes->addOverride({"*", "AudioSampler", "usingMic", json::Value::makeBool(true), i, true});
+            scenes->addOverride({"*", "AudioSampler", "audioFiles", json::Value::makeArray(), i, true});
+        }
+        if (!m_opt.songsDir.empty()) Log::warning("--songs is ignored with the microphone");
+        return true;
+    }
+    if (m_opt.songsDir.empty()) return true;
+    auto songs = prepareUserSongs(m_opt.songsDir);
+    if (!songs || songs->empty()) {
+        Log::warning(songs ? "--songs " + m_opt.songsDir + ": none of the songs could be read; playing the generated songs"
+                           : songs.error().message() + "; playing the generated songs");
+        return true;
+    }
+    std::vector<std::string> paths;
+    for (auto& s : *songs) paths.push_back(std::filesystem::absolute(s.path).string());
+    Log::info("--songs: " + std::to_string(paths.size()) + " of your songs");
+    // A scene that replays recorded beats plays one song with its recording; the others
+    // shuffle them all and analyse live.
+    const UserSong& pick = (*songs)[static_cast<size_t>(Random::range(0, static_cast<int>(songs->size())))];
+    for (auto& entry : scenes->list()) {
+        if (entry.index < 1 || entry.index > 4) continue;
+        if (replaysRecordings(Assets::resolve(entry.file))) {
+            std::string song = std::filesystem::absolute(pick.path).string();
+            std::string rec = std::filesystem::absolute(pick.recording).string();
+            scenes->addOverride({"*", "randomsongs", "audioClipArray", stringList({song}), entry.index, true});
+            scenes->addOverride({"*", "AudioSampler", "audioFiles", stringList({rec}), entry.index, true});
+        } else {
+            scenes->addOverride({"*", "randomsongs", "audioClipArray", stringList(paths), entry.index, true});
+        }
+    }
     return true;
 }
 
@@ -98,9 +227,26 @@ int Player::run() {
         return 1;
     }
 
-    // Headless unless a window backend is built in and a display is there; this build
-    // has none yet, so every run is headless (virtual clock, scripted input).
-    bool headless = true;
+    if (m_opt.listAudioDevices) {
+        registerSdlAudioBackend();
+        registerSdlCaptureBackend();
+        std::printf("playback devices:\n");
+        for (auto& d : AudioDevices::listDevices("sdl")) std::printf("  %s\n", d.c_str());
+        std::printf("capture devices:\n");
+        for (auto& d : CaptureDevices::listDevices("sdl")) std::printf("  %s\n", d.c_str());
+        return 0;
+    }
+
+    // A window when a display is there, unless told to run headless.
+    bool headless = m_opt.headless;
+    if (!headless && !m_opt.listScenes) {
+        std::string why;
+        if (!SdlWindow::displayAvailable(&why)) {
+            std::fprintf(stderr, "beatscape: no display (%s): running headless\n", why.c_str());
+            headless = true;
+        }
+    }
+    if (!headless && !m_opt.framesOut.empty()) Log::warning("--frames-out is for headless runs; ignored in a window");
 
     if (!m_opt.traceFile.empty()) {
         if (auto r = m_trace.open(m_opt.traceFile); !r) {
@@ -130,6 +276,7 @@ int Player::run() {
     Engine& engine = *m_engine;
     engine.setHeadless(headless);
     if (!installSubsystems()) return 1;
+    if (!m_opt.listScenes && !installOutputs(headless)) return 1;
     auto* scenes = engine.subsystem<SceneManager>();
     std::string listFile = (std::filesystem::path(m_opt.contentDir) / "scenes" / "list.json").string();
     if (auto r = scenes->loadList(listFile); !r) {
@@ -146,6 +293,7 @@ int Player::run() {
                                : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     Random::seed(seed);
     Log::info("seed " + std::to_string(seed));
+    if (!addSongOverrides()) return 1;
 
     // Named axes of the input configuration (content/input/axes.json), when there is one.
     std::string axes = (std::filesystem::path(m_opt.contentDir) / "input" / "axes.json").string();
@@ -179,10 +327,14 @@ int Player::run() {
         return 1;
     }
 
-    if (!m_opt.headless)
-        std::fprintf(stderr, "beatscape: no window backend in this build; running headless\n");
-    VirtualClock clock(m_opt.fps);
-    int code = engine.run(clock, m_opt.frames, m_opt.seconds);
+    int code;
+    if (headless) {
+        VirtualClock clock(m_opt.fps);
+        code = engine.run(clock, m_opt.frames, m_opt.seconds);
+    } else {
+        RealClock clock;
+        code = engine.run(clock, m_opt.frames, m_opt.seconds);
+    }
     Log::info("ran " + std::to_string(Time::frameCount() + 1) + " frames");
     return code;
 }

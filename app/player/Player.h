@@ -15,6 +15,7 @@
 
 #include "app/player/Trace.h"
 #include "host/Engine.h"
+#include "host/render/GlContext.h"
 
 struct PlayerOptions {
     bool headless = false;
@@ -30,6 +31,17 @@ struct PlayerOptions {
     std::string traceFile;
     std::vector<std::string> traceEvents;
     bool listScenes = false;
+    // Output of headless runs.
+    std::string framesOut; // PNG frames to this folder (headless runs render only then)
+    int every = 1;         // every K-th frame
+    std::string audioOut;  // what the listener heard, as WAV (or FLAC)
+    // The user's music, and the microphone.
+    std::string songsDir;
+    bool mic = false;
+    std::string micFile;   // a file standing in for the microphone (headless runs)
+    std::string micDevice; // capture device name; "" = the system default
+    bool monitorMic = false;
+    bool listAudioDevices = false;
 };
 
 class Player {
@@ -45,9 +57,12 @@ public:
 
 private:
     bool installSubsystems(); // false after one error line
+    bool installOutputs(bool headless); // window or offscreen frames, sound, microphone
+    bool addSongOverrides();            // --songs and --mic, before the first scene
     std::string findFile(const std::string& path) const;
 
     PlayerOptions m_opt;
     Trace m_trace;
+    std::unique_ptr<GlContext> m_window; // the desktop window; outlives the engine
     std::unique_ptr<Engine> m_engine;
 };

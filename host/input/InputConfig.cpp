@@ -22,8 +22,10 @@ Result<void> loadInputConfigText(const std::string& text, const std::string& whe
     for (const json::Value& a : axes->items) {
         if (!a.isObject()) return at(where, text, a, "an axis is an object");
         Input::AxisDef d;
-        for (auto& [k, v] : a.members) {
-            auto needNumber = [&]() -> bool { return v.isNumber(); };
+        for (const json::Member& m : a.members) {
+            const std::string& k = m.first;
+            const json::Value& v = m.second;
+            auto needNumber = [&v]() -> bool { return v.isNumber(); };
             if (k == "name" && v.isString()) d.name = v.string;
             else if (k == "joystick" && needNumber() && v.isInteger && v.integer >= 0 && v.integer <= kMaxJoysticks) d.joystick = static_cast<int>(v.integer);
             else if (k == "axis" && needNumber() && v.isInteger && v.integer >= -1 && v.integer < kJoystickAxes) d.axis = static_cast<int>(v.integer);

@@ -332,6 +332,31 @@ private:
     }
 
     void applyOverride(const SceneOverride& ov) {
+        if (ov.objectPath == "*") {
+            // Every live object that has the component (templates keep their values).
+            bool any = false;
+            std::vector<SceneObject*> seen;
+            for (auto& [path, obj] : m_paths) {
+                if (path.rfind(kTemplatePrefix, 0) == 0 || !obj) continue;
+                if (std::find(seen.begin(), seen.end(), obj) != seen.end()) continue;
+                seen.push_back(obj);
+                for (auto& comp : obj->components())
+                    if (comp->type().name == ov.component) {
+                        SceneOverride one = ov;
+                        one.objectPath = path;
+                        applyOverride(one);
+                        any = true;
+                        break;
+                    }
+            }
+            if (!any && !ov.optional) {
+                Place saved = m_place;
+                m_place = Place{ov.objectPath, ov.component, ov.field, &ov};
+                error(ov.value, "no object of the scene has this component");
+                m_place = saved;
+            }
+            return;
+        }
         Place saved = m_place;
         m_place = Place{ov.objectPath, ov.component, ov.field, &ov};
         auto it = m_paths.find(ov.objectPath);

@@ -26,7 +26,8 @@
 // A value put into a field after the file's own values and before any onCreate: the
 // player's --songs and --mic use these to point experience scenes at other sources.
 struct SceneOverride {
-    std::string objectPath; // from the scene roots; "$templates/Orb" names a template
+    std::string objectPath; // from the scene roots; "$templates/Orb" names a template;
+                            // "*": every live object that has the component
     std::string component;  // registered type name (the first such component counts)
     std::string field;      // field name or alias
     json::Value value;      // as a scene file would give it
