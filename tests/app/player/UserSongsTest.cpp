@@ -68,6 +68,7 @@ TEST(UserSongs, AnalysedOnceCachedByContentAndBadFilesSkipped) {
     auto written = fs::last_write_time(s.recording);
 
     // The same content under another name: found in the cache, not analysed again.
+    fs::remove(dir / "broken.mp3"); // (a bad file is tried again on every run)
     fs::rename(dir / "clicks.wav", dir / "renamed.wav");
     cap.clear();
     auto second = prepareUserSongs(dir.string(), o);
