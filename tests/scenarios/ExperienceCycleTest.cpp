@@ -1,0 +1,122 @@
+// Three minutes of the experience, headless: chooser -> experience -> chooser -> ...,
+// with a trigger press in the middle. The trace must show the scene switches at the
+// times the flow gives, no error line, and the written frames must show something.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/core/Json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct SceneSwitch {
+    long frame;
+    double t;
+    int index;
+};
+
+struct PlayerRun {
+    fs::path dir;
+    std::vector<SceneSwitch> switches;
+    std::vector<std::string> errors;
+    int exitCode = -1;
+};
+
+PlayerRun runPlayer(const std::string& name, const std::string& inputJson, double seconds, const std::string& extra) {
+    PlayerRun r;
+    r.dir = fs::temp_directory_path() / ("beatscape-scenario-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(r.dir);
+    fs::create_directories(r.dir);
+    std::ofstream(r.dir / "input.json") << inputJson;
+    std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless --seed 7 --seconds " + std::to_string(seconds) +
+                      " --input \"" + (r.dir / "input.json").string() + "\" --trace \"" +
+                      (r.dir / "trace.jsonl").string() + "\" " + extra + " > \"" + (r.dir / "out.log").string() +
+                      "\" 2>&1";
+    int rc = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(r.dir / "trace.jsonl");
+    std::string line;
+    while (std::getline(in, line)) {
+        auto v = json::parse(line, "trace");
+        if (!v) {
+            r.errors.push_back("unreadable trace line: " + line);
+            continue;
+        }
+        const json::Value* kind = v->find("kind");
+        if (!kind || !kind->isString()) continue;
+        if (kind->string == "scene")
+            r.switches.push_back({static_cast<long>(v->find("frame")->integer), v->find("t")->number,
+                                  static_cast<int>(v->find("index")->integer)});
+        if (kind->string == "log") {
+            const json::Value* level = v->find("level");
+            if (level && level->string == "error") r.errors.push_back(v->find("text")->string);
+        }
+    }
+    return r;
+}
+
+// Share of pixels that differ clearly from the first one: a blank frame has none.
+double variety(const fs::path& png) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    if (!px) return -1;
+    long differ = 0;
+    for (long i = 0; i < static_cast<long>(w) * h; ++i) {
+        int d = std::abs(px[i * 3] - px[0]) + std::abs(px[i * 3 + 1] - px[1]) + std::abs(px[i * 3 + 2] - px[2]);
+        differ += d > 24;
+    }
+    stbi_image_free(px);
+    return static_cast<double>(differ) / (static_cast<double>(w) * h);
+}
+} // namespace
+
+TEST(ExperienceCycle, ThreeMinutesWithATriggerPress) {
+    // The trigger is held from 20 s to 21 s of scene time.
+    const std::string input = R"([
+        { "t": 0, "headset": { "present": true } },
+        { "t": 20.0, "headset": { "trigger": true } },
+        { "t": 21.0, "headset": { "trigger": false } }
+    ])";
+    PlayerRun r = runPlayer("cycle", input, 180, "--frames-out \"" + (fs::temp_directory_path() / "beatscape-scenario-frames").string() +
+                                               "\" --every 900");
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_GE(r.switches.size(), 5u) << "at least two full cycles";
+    EXPECT_EQ(r.switches.front().index, 0);
+    for (size_t i = 1; i < r.switches.size(); ++i) {
+        const SceneSwitch& a = r.switches[i - 1];
+        const SceneSwitch& b = r.switches[i];
+        // Chooser and experiences alternate.
+        if (a.index == 0) {
+            EXPECT_GE(b.index, 1);
+            EXPECT_LE(b.index, 4);
+            // The chooser waits 2 s, then loads behind its loading screen.
+            EXPECT_GE(b.t - a.t, 2.0 - 1e-9) << "chooser left early at " << b.t;
+            EXPECT_LT(b.t - a.t, 8.0) << "loading took too long at " << b.t;
+        } else {
+            EXPECT_EQ(b.index, 0);
+        }
+    }
+    // The experience running at 20 s leaves 2.5 s after the trigger went down.
+    for (size_t i = 0; i + 1 < r.switches.size(); ++i)
+        if (r.switches[i].index != 0 && r.switches[i].t < 20.0 && r.switches[i + 1].t > 20.0) {
+            EXPECT_NEAR(r.switches[i + 1].t, 22.5, 0.05);
+        }
+    // The frames show the scenes, not an empty screen.
+    int frames = 0;
+    for (auto& e : fs::directory_iterator(fs::temp_directory_path() / "beatscape-scenario-frames"))
+        if (e.path().extension() == ".png") {
+            ++frames;
+            EXPECT_GT(variety(e.path()), 0.02) << e.path();
+        }
+    EXPECT_GE(frames, 5);
+    fs::remove_all(fs::temp_directory_path() / "beatscape-scenario-frames");
+}
