@@ -12,7 +12,9 @@
 namespace offline {
 
 struct AnalyzeOptions {
-    double frameRate = 20;          // recorded frames per second of song
+    // Recorded frames per second of song. The frames are nearly all of a recording's
+    // size (about 20 kB each: 10 per second make 36 MB of text for a 3-minute song).
+    double frameRate = 10;
     BeatTrackerOptions tracker;
     // Called now and then with the fraction done (0..1), from the analysing thread.
     std::function<void(double)> progress;
