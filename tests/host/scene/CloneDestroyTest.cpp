@@ -161,15 +161,15 @@ TEST_F(CloneDestroy, DestroyHidesAtOnceAndFreesAtTheEndOfTheFrame) {
     journal().clear();
     Ref<SceneObject> refObj = cell;
     Ref<Probe> refKid = kid;
-    bool sawInactive = false, sawNew = false;
+    bool sawInactive = false, sawNew = false, done = false;
     watcher->react = [&](Probe& self, std::string_view h) {
-        if (h != "onFrame") return;
+        if (h != "onFrame" || done) return;
+        done = true;
         self.scene().destroy(cell);
         // Hidden and inactive at once; the name is free for a new cell in the same step.
         sawInactive = !cell->isActiveInTree() && !kid->isActiveAndEnabled() && refObj;
         SceneObject* again = self.scene().createObject("Image_0x7");
         sawNew = self.scene().find("Image_0x7") == again;
-        self.react = nullptr;
     };
     w.frame();
     EXPECT_TRUE(sawInactive);

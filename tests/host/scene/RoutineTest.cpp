@@ -280,3 +280,22 @@ TEST_F(Routines, SeveralAtOnce) {
     EXPECT_EQ(journal().count(".end"), 3);
     EXPECT_THAT(only("x2."), ElementsAre("x2.begin", "x2.step1@2", "x2.step2@3", "x2.step3@4", "x2.end"));
 }
+
+// Started inside onPhysicsStep, a physics wait ends after that same step's physics work
+// (the step has not finished yet); started anywhere else, after the next step.
+TEST_F(Routines, PhysicsWaitStartedInsideAStepEndsWithThatStep) {
+    make();
+    bool started = false;
+    r->react = [&started](Probe& self, std::string_view h) {
+        auto& me = static_cast<Runner&>(self);
+        if (h == "onPhysicsStep" && !started) {
+            started = true;
+            me.startRoutine(me.steps("in", RoutineWait::PhysicsStep, 1));
+        }
+    };
+    journal().clear();
+    w.engine.frame(0.04, 0); // two steps
+    EXPECT_THAT(journal().lines, ElementsAre("R.onFirstFrame", "R.onPhysicsStep", "in.begin", "in.step1@0",
+                                             "in.end", "R.onPhysicsStep", "R.onFrame", "R.onAfterFrame",
+                                             "R.onOverlay"));
+}
