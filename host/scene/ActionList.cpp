@@ -156,11 +156,15 @@ void copy(std::vector<ActionBinding>& dst, const std::vector<ActionBinding>& src
     for (auto& b : dst) {
         Component* c = b.target.get();
         if (!c) continue;
-        SceneObject* o = ctx.remap(&c->object());
-        if (o == &c->object()) continue;
-        const auto& comps = o->components();
-        size_t k = static_cast<size_t>(b.componentIndex);
-        b.target = k < comps.size() ? comps[k].get() : nullptr;
+        Component* copy = ctx.remapComponent(c);
+        if (copy == c) continue;
+        b.target = copy;
+        b.componentIndex = 0;
+        if (copy) {
+            const auto& comps = copy->object().components();
+            for (size_t k = 0; k < comps.size(); ++k)
+                if (comps[k].get() == copy) b.componentIndex = static_cast<int>(k);
+        }
     }
 }
 

@@ -29,6 +29,17 @@ void add(TypeInfo* t) {
 
 BS_COMPONENT(Transform)
 
+Component* CloneContext::remapComponent(Component* original) const {
+    SceneObject* src = &original->object();
+    SceneObject* dst = remap(src);
+    if (dst == src) return original;
+    const auto& sc = src->components();
+    const auto& dc = dst->components();
+    for (size_t i = 0; i < sc.size() && i < dc.size(); ++i)
+        if (sc[i].get() == original) return dc[i].get();
+    return nullptr;
+}
+
 bool FieldInfo::matches(std::string_view key) const {
     if (name == key) return true;
     for (auto& a : aliases)

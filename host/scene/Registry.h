@@ -64,6 +64,10 @@ class CloneContext {
 public:
     virtual ~CloneContext() = default;
     virtual SceneObject* remap(SceneObject* original) const = 0;
+    // The copy of a component: itself when it lies outside the copied tree, nullptr when
+    // it has no copy. The default finds it by position on the copied object, which is
+    // right unless the original had components being destroyed (not copied).
+    virtual Component* remapComponent(Component* original) const;
 };
 
 // An asset a scene value names, found from the JSON alone (nothing is built), so that

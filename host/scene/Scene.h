@@ -205,12 +205,5 @@ void FieldTraits<Ref<T>>::copy(Ref<T>& d, const Ref<T>& s, const CloneContext& c
     }
     if constexpr (std::is_same_v<T, SceneObject>) d = dst;
     else if constexpr (std::is_same_v<T, Transform>) d = &dst->transform();
-    else {
-        // The component at the same position on the copy.
-        const auto& sc = src->components();
-        const auto& dc = dst->components();
-        d = nullptr;
-        for (size_t i = 0; i < sc.size() && i < dc.size(); ++i)
-            if (sc[i].get() == t) d = dynamic_cast<T*>(dc[i].get());
-    }
+    else d = dynamic_cast<T*>(c.remapComponent(t));
 }
