@@ -101,9 +101,11 @@ public:
 
 private:
     friend class Scene;
+    friend struct SceneCloneMap;
     friend class SceneObject;
     friend struct ComponentAccess;
     SceneObject* m_object = nullptr;
+    mutable Component* m_cloneCopy = nullptr; // set only while a clone is being made
     const TypeInfo* m_type = nullptr;
     uint16_t m_hooks = HookAll;
     bool m_enabled = true;

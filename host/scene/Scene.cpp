@@ -184,49 +184,51 @@ SceneObject* Scene::find(std::string_view path, bool includeTemplates) const {
 
 // ---- clone ---------------------------------------------------------------------------
 
-namespace {
-struct MapContext final : CloneContext {
-    std::unordered_map<const SceneObject*, SceneObject*> map;
-    SceneObject* remap(SceneObject* o) const override {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
+// The copy of each original is noted on the original itself for the length of one
+// clone (no hashing on the hot path); originals outside the tree have none.
+struct SceneCloneMap final : CloneContext {
+    SceneObject* remap(SceneObject* o) const override { return o->m_cloneCopy ? o->m_cloneCopy : o; }
+    // By identity, not by position: components being destroyed are not copied, so the
+    // copy's list can be shorter than the original's.
+    Component* remapComponent(Component* c) const override {
+        if (!c->object().m_cloneCopy) return c;
+        return c->m_cloneCopy;
     }
 };
-} // namespace
+
+SceneObject* Scene::copyStructure(const SceneObject& src, Transform* p, std::vector<const SceneObject*>& order) {
+    SceneObject* dst = createObject(src.name(), p);
+    dst->m_tag = src.m_tag;
+    dst->m_layer = src.m_layer;
+    dst->m_activeSelf = src.m_activeSelf;
+    const Transform& st = src.transform();
+    Transform& dt = dst->transform();
+    dt.m_localPos = st.m_localPos;
+    dt.m_localRot = st.m_localRot;
+    dt.m_localScale = st.m_localScale;
+    dt.m_dirty = false;
+    dt.markDirty();
+    src.m_cloneCopy = dst;
+    st.m_cloneCopy = &dt;
+    order.push_back(&src);
+    dt.m_children.reserve(st.children().size());
+    for (Transform* c : st.children())
+        if (!c->object().isBeingDestroyed()) copyStructure(c->object(), &dt, order);
+    return dst;
+}
 
 SceneObject* Scene::clone(const SceneObject& original, Transform* parent) {
-    MapContext ctx;
+    SceneCloneMap ctx;
     // 1. Structure: objects, names, flags, local placement; no hooks yet.
-    struct Pair {
-        const SceneObject* src;
-        SceneObject* dst;
-    };
-    std::vector<Pair> pairs;
+    std::vector<const SceneObject*> order;
     bool startedBefore = m_started;
     m_started = false; // build quietly
-    std::function<SceneObject*(const SceneObject&, Transform*)> copyTree =
-        [&](const SceneObject& src, Transform* p) -> SceneObject* {
-        SceneObject* dst = createObject(src.name(), p);
-        dst->m_tag = src.m_tag;
-        dst->m_layer = src.m_layer;
-        dst->m_activeSelf = src.m_activeSelf;
-        const Transform& st = src.transform();
-        Transform& dt = dst->transform();
-        dt.m_localPos = st.m_localPos;
-        dt.m_localRot = st.m_localRot;
-        dt.m_localScale = st.m_localScale;
-        dt.m_dirty = false;
-        dt.markDirty();
-        ctx.map[&src] = dst;
-        pairs.push_back({&src, dst});
-        for (Transform* c : st.children())
-            if (!c->object().isBeingDestroyed()) copyTree(c->object(), &dt);
-        return dst;
-    };
-    SceneObject* root = copyTree(original, nullptr);
+    SceneObject* root = copyStructure(original, nullptr, order);
     // 2. Components, then their fields (references remapped into the copy).
     std::vector<std::pair<const Component*, Component*>> comps;
-    for (auto& [src, dst] : pairs) {
+    for (const SceneObject* src : order) {
+        SceneObject* dst = src->m_cloneCopy;
+        dst->m_components.reserve(src->components().size());
         for (size_t i = 1; i < src->components().size(); ++i) {
             const Component* sc = src->components()[i].get();
             if (sc->m_destroyRequested) continue;
@@ -239,11 +241,17 @@ SceneObject* Scene::clone(const SceneObject& original, Transform* parent) {
             Component* dc = dst->attach(std::unique_ptr<Component>(t.create()), &t);
             dc->m_enabled = sc->m_enabled;
             comps.push_back({sc, dc});
+            sc->m_cloneCopy = dc;
         }
     }
     for (auto& [sc, dc] : comps)
         fieldio::copyFields(static_cast<void*>(dc), static_cast<const void*>(sc),
                             sc->type().fields, ctx);
+    // The notes are for this clone only.
+    for (const SceneObject* src : order) {
+        for (auto& c : src->components()) c->m_cloneCopy = nullptr;
+        src->m_cloneCopy = nullptr;
+    }
     m_started = startedBefore;
     // 3. Placement.
     if (parent) {

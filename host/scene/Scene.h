@@ -106,6 +106,8 @@ private:
     friend class Component;
     friend class Transform;
     void registerComponent(Component* c);
+    SceneObject* copyStructure(const SceneObject& src, Transform* parent,
+                               std::vector<const SceneObject*>& order);
     void setLive(Component* c, bool live);
     void applyActivation(std::vector<Component*>& on, std::vector<Component*>& off,
                          bool stopRoutines = true);

@@ -67,6 +67,7 @@ public:
 
 private:
     friend class Scene;
+    friend struct SceneCloneMap;
     friend class Component;
     friend class Transform;
     SceneObject(Scene* scene, std::string name);
@@ -75,6 +76,7 @@ private:
                              std::vector<Component*>& turnedOff);
 
     Scene* m_scene;
+    mutable SceneObject* m_cloneCopy = nullptr; // set only while a clone is being made
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
