@@ -368,3 +368,23 @@ TEST_F(CloneDestroy, RoutinesEndBeforeTheirOwnerIsFreed) {
     w.frame();
     EXPECT_TRUE(ok);
 }
+
+// A component being destroyed is not copied; references to the ones after it still find
+// their copies (not whatever took their place in the list).
+TEST_F(CloneDestroy, CloneSkipsDyingComponentsAndKeepsReferencesRight) {
+    SceneObject* o = w.object("O");
+    Probe* dying = o->addComponent<Probe>();
+    Probe* kept = o->addComponent<Probe>();
+    kept->label = "kept";
+    Linker* l = o->addComponent<Linker>();
+    l->probe = kept;
+    w.start();
+    w.scene().destroy(dying);
+    SceneObject* copy = w.scene().clone(*o);
+    ASSERT_EQ(copy->components().size(), 3u); // transform, kept, linker
+    Linker* cl = copy->getComponent<Linker>();
+    ASSERT_NE(cl, nullptr);
+    ASSERT_NE(cl->probe.get(), nullptr);
+    EXPECT_EQ(cl->probe.get(), copy->getComponent<Probe>());
+    EXPECT_EQ(cl->probe->label, "kept");
+}
