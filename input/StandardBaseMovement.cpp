@@ -73,50 +73,42 @@ void StandardTouchpadController::localAxis(InputTouch& touch) {
     lastFrameTouch = p;
 }
 
-// ---- touch d-pad (joystick) ---------------------------------------------------------------
+// ---- the two d-pads (joystick and look) ----------------------------------------------
 
-void StandardTouchDpadController::Describe(ComponentType<StandardTouchDpadController>& t) {
-    t.field("deadZone", &StandardTouchDpadController::deadZone)
-        .field("axisHorizontal", &StandardTouchDpadController::axisHorizontal)
-        .field("axisVertical", &StandardTouchDpadController::axisVertical)
-        .field("action", &StandardTouchDpadController::action)
-        .field("sensitivity", &StandardTouchDpadController::sensitivity)
-        .field("dpadMode", &StandardTouchDpadController::dpadMode)
-        .method("blockMovement", &StandardTouchDpadController::blockMovement)
-        .method("unblockMovement", &StandardTouchDpadController::unblockMovement);
-}
-
-void StandardTouchDpadController::onEnable() {
+void StandardDpadBase::onEnable() {
     if (m_subscribed) return;
     m_subscribed = true;
-    TH::On_Touch.subscribe(this, &StandardTouchDpadController::localAxis);
+    TH::On_Touch.subscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localAxis);
     if (dpadMode == TC::DPAD_MODE::RegisterOnlyWhenNotClicking) {
         m_clickSubscribed = true;
-        TH::On_ClickStart.subscribe(this, &StandardTouchDpadController::localClickStart);
-        TH::On_ClickEnd.subscribe(this, &StandardTouchDpadController::localClickEnd);
+        TH::On_ClickStart.subscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localClickStart);
+        TH::On_ClickEnd.subscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localClickEnd);
     }
 }
 
-void StandardTouchDpadController::onDestroy() {
+void StandardDpadBase::onDestroy() {
     if (!m_subscribed) return;
     m_subscribed = false;
-    TH::On_Touch.unsubscribe(this, &StandardTouchDpadController::localAxis);
+    TH::On_Touch.unsubscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localAxis);
     if (m_clickSubscribed) {
         m_clickSubscribed = false;
-        TH::On_ClickStart.unsubscribe(this, &StandardTouchDpadController::localClickStart);
-        TH::On_ClickEnd.unsubscribe(this, &StandardTouchDpadController::localClickEnd);
+        TH::On_ClickStart.unsubscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localClickStart);
+        TH::On_ClickEnd.unsubscribe(static_cast<StandardDpadBase*>(this), &StandardDpadBase::localClickEnd);
     }
 }
 
-void StandardTouchDpadController::localClickStart(ButtonClick& c) {
+void StandardDpadBase::localClickStart(ButtonClick& c) {
     if (isTouchClick(c)) isClicking = true;
 }
-void StandardTouchDpadController::localClickEnd(ButtonClick& c) {
+void StandardDpadBase::localClickEnd(ButtonClick& c) {
     if (isTouchClick(c)) isClicking = false;
 }
 
-void StandardTouchDpadController::localAxis(InputTouch& touch) {
-    if (blockInput || (dpadMode == TC::DPAD_MODE::RegisterOnlyWhenNotClicking && isClicking)) return;
+bool StandardDpadBase::gated() const {
+    return blockInput || (dpadMode == TC::DPAD_MODE::RegisterOnlyWhenNotClicking && isClicking);
+}
+
+void StandardDpadBase::readPad(const InputTouch& touch) {
     Vec2 p = touch.currentTouchPosition;
     float dt = Time::delta();
     if (p.length() > deadZone) {
@@ -125,66 +117,36 @@ void StandardTouchDpadController::localAxis(InputTouch& touch) {
     } else {
         horizontal = vertical = 0;
     }
+}
+
+void StandardTouchDpadController::Describe(ComponentType<StandardTouchDpadController>& t) {
+    describeDpad(t);
+    t.field("axisHorizontal", &StandardTouchDpadController::axisHorizontal)
+        .field("axisVertical", &StandardTouchDpadController::axisVertical)
+        .field("action", &StandardTouchDpadController::action);
+}
+
+void StandardTouchDpadController::localAxis(InputTouch& touch) {
+    if (gated()) return;
+    readPad(touch);
     actionVector3 = TactoUtilities::getControllerVector3(horizontal, vertical, axisHorizontal, axisVertical);
     applyControllerAction(transform(), action, actionVector3);
 }
 
-// ---- look d-pad --------------------------------------------------------------------------
-
 void StandardLookDpadController::Describe(ComponentType<StandardLookDpadController>& t) {
-    t.field("deadZone", &StandardLookDpadController::deadZone)
-        .field("sensitivity", &StandardLookDpadController::sensitivity)
-        .field("dpadMode", &StandardLookDpadController::dpadMode)
-        .field("lookObject", &StandardLookDpadController::lookObject)
-        .method("blockMovement", &StandardLookDpadController::blockMovement)
-        .method("unblockMovement", &StandardLookDpadController::unblockMovement);
-}
-
-void StandardLookDpadController::onEnable() {
-    if (m_subscribed) return;
-    m_subscribed = true;
-    TH::On_Touch.subscribe(this, &StandardLookDpadController::localAxis);
-    if (dpadMode == TC::DPAD_MODE::RegisterOnlyWhenNotClicking) {
-        m_clickSubscribed = true;
-        TH::On_ClickStart.subscribe(this, &StandardLookDpadController::localClickStart);
-        TH::On_ClickEnd.subscribe(this, &StandardLookDpadController::localClickEnd);
-    }
-}
-
-void StandardLookDpadController::onDestroy() {
-    if (!m_subscribed) return;
-    m_subscribed = false;
-    TH::On_Touch.unsubscribe(this, &StandardLookDpadController::localAxis);
-    if (m_clickSubscribed) {
-        m_clickSubscribed = false;
-        TH::On_ClickStart.unsubscribe(this, &StandardLookDpadController::localClickStart);
-        TH::On_ClickEnd.unsubscribe(this, &StandardLookDpadController::localClickEnd);
-    }
-}
-
-void StandardLookDpadController::localClickStart(ButtonClick& c) {
-    if (isTouchClick(c)) isClicking = true;
-}
-void StandardLookDpadController::localClickEnd(ButtonClick& c) {
-    if (isTouchClick(c)) isClicking = false;
+    describeDpad(t);
+    t.field("lookObject", &StandardLookDpadController::lookObject);
 }
 
 void StandardLookDpadController::localAxis(InputTouch& touch) {
-    if (blockInput || (dpadMode == TC::DPAD_MODE::RegisterOnlyWhenNotClicking && isClicking)) return;
+    if (gated()) return;
     SceneObject* look = lookObject.get();
     if (!look) {
         if (m_missing.first(this))
             Log::error("StandardLookDpadController on \"" + name() + "\": lookObject is not set");
         return;
     }
-    Vec2 p = touch.currentTouchPosition;
-    float dt = Time::delta();
-    if (p.length() > deadZone) {
-        horizontal = p.x * sensitivity * dt * 10;
-        vertical = p.y * sensitivity * dt * 10;
-    } else {
-        horizontal = vertical = 0;
-    }
+    readPad(touch);
     actionVector3 = {horizontal, 0, vertical};
     previousPos = transform().position();
     transform().translate(actionVector3, look->transform());

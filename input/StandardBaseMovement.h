@@ -42,54 +42,64 @@ private:
     bool m_subscribed = false;
 };
 
-class StandardTouchDpadController : public StandardBaseMovement {
+// What the touch d-pad and the look d-pad share: the touchpad read as a joystick around
+// its centre (dead zone, sensitivity), the block, and the optional click gate
+// (RegisterOnlyWhenNotClicking: ignore the touchpad while it is clicked), whose click
+// handlers are subscribed only when the mode asks for them at enable.
+class StandardDpadBase : public StandardBaseMovement {
 public:
     float deadZone = 0.2f;
-    TactoConstants::AXIS axisHorizontal = TactoConstants::AXIS::XAxis;
-    TactoConstants::AXIS axisVertical = TactoConstants::AXIS::YAxis;
-    TactoConstants::ACTION_TYPE action = TactoConstants::ACTION_TYPE::Position;
     float sensitivity = 1;
     TactoConstants::DPAD_MODE dpadMode = TactoConstants::DPAD_MODE::RegisterAlways;
     bool blockInput = false;
+    bool isClicking = false;
     Vec3 actionVector3;
     float horizontal = 0, vertical = 0;
-    bool isClicking = false;
 
     void blockMovement() override { blockInput = true; }
     void unblockMovement() override { blockInput = false; }
-    void localAxis(InputTouch& touch);
+    virtual void localAxis(InputTouch& touch) = 0;
     void localClickStart(ButtonClick& click);
     void localClickEnd(ButtonClick& click);
     void onEnable() override;
     void onDestroy() override;
-    static void Describe(ComponentType<StandardTouchDpadController>& t);
+
+protected:
+    // True when this touch is to be ignored (blocked, or the click gate is closed).
+    bool gated() const;
+    // horizontal/vertical from the finger's offset from the pad centre (factor 10).
+    void readPad(const InputTouch& touch);
+    template <class T> static void describeDpad(ComponentType<T>& t) {
+        t.field("deadZone", &T::deadZone)
+            .field("sensitivity", &T::sensitivity)
+            .field("dpadMode", &T::dpadMode)
+            .method("blockMovement", &T::blockMovement)
+            .method("unblockMovement", &T::unblockMovement);
+    }
 
 private:
     bool m_subscribed = false, m_clickSubscribed = false;
 };
 
-class StandardLookDpadController : public StandardBaseMovement {
+class StandardTouchDpadController : public StandardDpadBase {
 public:
-    float deadZone = 0.2f;
-    float sensitivity = 1;
-    TactoConstants::DPAD_MODE dpadMode = TactoConstants::DPAD_MODE::RegisterAlways;
+    TactoConstants::AXIS axisHorizontal = TactoConstants::AXIS::XAxis;
+    TactoConstants::AXIS axisVertical = TactoConstants::AXIS::YAxis;
+    TactoConstants::ACTION_TYPE action = TactoConstants::ACTION_TYPE::Position;
+
+    void localAxis(InputTouch& touch) override;
+    static void Describe(ComponentType<StandardTouchDpadController>& t);
+};
+
+class StandardLookDpadController : public StandardDpadBase {
+public:
     Ref<SceneObject> lookObject;
-    bool blockInput = false, isClicking = false;
-    Vec3 actionVector3;
-    float horizontal = 0, vertical = 0;
     Vec3 previousPos;
 
-    void blockMovement() override { blockInput = true; }
-    void unblockMovement() override { blockInput = false; }
-    void localAxis(InputTouch& touch);
-    void localClickStart(ButtonClick& click);
-    void localClickEnd(ButtonClick& click);
-    void onEnable() override;
-    void onDestroy() override;
+    void localAxis(InputTouch& touch) override;
     static void Describe(ComponentType<StandardLookDpadController>& t);
 
 private:
-    bool m_subscribed = false, m_clickSubscribed = false;
     LogOnce m_missing;
 };
 

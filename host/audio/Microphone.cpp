@@ -1,61 +1,32 @@
 #include "host/audio/Microphone.h"
 
 #include <cmath>
-#include <map>
-#include <mutex>
 
 #include "host/audio/Audio.h"
+#include "host/audio/BackendRegistry.h"
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
 #include "host/time/Time.h"
 
 namespace {
-struct Backend {
-    CaptureDevices::Factory make;
-    CaptureDevices::Lister list;
-};
-std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, Backend>& table() {
-    static std::map<std::string, Backend> t;
-    return t;
+BackendRegistry<CaptureDevice>& captureBackends() {
+    static BackendRegistry<CaptureDevice> r;
+    return r;
 }
 constexpr int kChannels = 1; // the sampler reads channel 0; a mono feed is all it needs
 } // namespace
 
 void CaptureDevices::registerBackend(const std::string& backend, Factory make, Lister list) {
-    std::lock_guard l(mutex());
-    table()[backend] = Backend{std::move(make), std::move(list)};
+    captureBackends().add(backend, std::move(make), std::move(list));
 }
 
 std::unique_ptr<CaptureDevice> CaptureDevices::create(const std::string& backend, const std::string& name) {
-    Factory f;
-    {
-        std::lock_guard l(mutex());
-        auto it = table().find(backend);
-        if (it == table().end()) return nullptr;
-        f = it->second.make;
-    }
-    return f ? f(name) : nullptr;
+    return captureBackends().create(backend, name);
 }
 
-std::vector<std::string> CaptureDevices::listDevices(const std::string& backend) {
-    Lister f;
-    {
-        std::lock_guard l(mutex());
-        auto it = table().find(backend);
-        if (it == table().end()) return {};
-        f = it->second.list;
-    }
-    return f ? f() : std::vector<std::string>{};
-}
+std::vector<std::string> CaptureDevices::listDevices(const std::string& backend) { return captureBackends().list(backend); }
 
-bool CaptureDevices::hasBackend(const std::string& backend) {
-    std::lock_guard l(mutex());
-    return table().count(backend) != 0;
-}
+bool CaptureDevices::hasBackend(const std::string& backend) { return captureBackends().has(backend); }
 
 Microphone::Microphone() {
     // A second of room: the main thread reads the feed every frame.

@@ -50,12 +50,6 @@ void EventBase::emitTrace(json::Value args) const {
 }
 
 void EventBase::reportHandlerException() const {
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
+    std::string what = currentExceptionText();
     Log::error(std::string("exception in a handler of event ") + m_name + ": " + what);
 }

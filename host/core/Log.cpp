@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -107,6 +108,16 @@ bool LogOnce::first(const void* key, int slot) {
         if (p.first == key && p.second == slot) return false;
     m_seen.emplace_back(key, slot);
     return true;
+}
+
+std::string currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 void hostAssertFailed(const char* cond, const char* text, const char* file, int line) {

@@ -83,6 +83,10 @@ private:
     std::vector<std::pair<const void*, int>> m_seen;
 };
 
+// The message of the exception being handled (call inside a catch block): its what(),
+// or "unknown exception".
+std::string currentExceptionText();
+
 // Guards programmer errors: logs the text (which says how to fix it) and aborts in
 // debug builds; in release builds it logs and continues.
 #define HOST_ASSERT(cond, text)                                                              \

@@ -119,13 +119,7 @@ void read(std::vector<ActionBinding>& out, const json::Value& v, ReadContext& ct
 }
 
 void reportListenerException() {
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
+    std::string what = currentExceptionText();
     Log::error("exception in an action list listener: " + what);
 }
 

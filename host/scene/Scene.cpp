@@ -466,13 +466,7 @@ void Scene::runOverlayHooks() {
 }
 
 void Scene::reportException(Component* c, const char* hook) {
-    std::string what = "unknown exception";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
+    std::string what = currentExceptionText();
     Log::error(std::string("exception in ") + c->typeName() + "." + hook + " on \"" +
                c->object().transform().path() + "\": " + what);
 }
