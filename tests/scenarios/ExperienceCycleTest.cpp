@@ -120,3 +120,14 @@ TEST(ExperienceCycle, ThreeMinutesWithATriggerPress) {
     EXPECT_GE(frames, 5);
     fs::remove_all(fs::temp_directory_path() / "beatscape-scenario-frames");
 }
+
+TEST(PlayerInputs, BadMicFileAndSongsFolderAreOneLineEach) {
+    // A microphone file that does not decode stops the player before the first frame.
+    PlayerRun mic = runPlayer("badmic", "[]", 1, "--mic-file /nonexistent/mic.wav");
+    EXPECT_NE(mic.exitCode, 0);
+    // A songs folder that is not there: one warning, and the generated songs play.
+    PlayerRun songs = runPlayer("badsongs", "[]", 8, "--songs /nonexistent/music");
+    EXPECT_EQ(songs.exitCode, 0);
+    EXPECT_TRUE(songs.errors.empty());
+    ASSERT_GE(songs.switches.size(), 2u); // the chooser moved on to an experience
+}
