@@ -115,6 +115,16 @@ def arc(name, position, rotation, band, columns, rows, radius, height, angle, bo
         "bottomColor": r3(bottom), "topColor": r3(top), "lerpSpeed": lerp, "abs": abs_}] + list(extra))
 
 
+def orbit_line(name, radius, start, end, width=0.04, points=72):
+    # A closed circle in its parent's frame (the line turns with its parent).
+    pts = [r3((radius * math.sin(2 * math.pi * k / points), 0, radius * math.cos(2 * math.pi * k / points)))
+           for k in range(points)]
+    return obj(name, components=[{"component": "LineRenderer", "positions": pts, "startWidth": width,
+                                  "endWidth": width, "startColor": r3(start), "endColor": r3(end), "loop": True,
+                                  "useWorldSpace": False,
+                                  "sharedMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}])
+
+
 def floor(color, emission=(0, 0, 0), size=120):
     return obj("Floor", scale=(size, 1, size), components=[mesh("Plane", "Lit", color, emission)])
 
@@ -146,7 +156,7 @@ def write(file, scene):
 def scene1():
     d, kept = load_kept("scene1.json")
     set_sky(kept["Main Camera"], (0.01, 0.0, 0.04), (0.12, 0.02, 0.16), (0.0, 0.0, 0.01))
-    centre = (0, 3.1, 11)
+    centre = (0, 3.4, 11)
     n, radius = 24, 3.0
     bands = ["SubBase", "Bass", "LowMidrange", "Midrange", "UpperMidrange", "High"]
     cubes = []
@@ -191,8 +201,11 @@ def scene1():
         {"component": "Light", "type": "Directional", "color": [0.55, 0.5, 0.8], "intensity": 0.45}])
     rim = obj("Rim Light", (0, 1, 14), components=[point_light((0.3, 0.6, 1), 3, 12),
                                                     color_change("High", (0.1, 0.2, 0.6), (0.5, 0.9, 1), lerp=6)])
+    circles = obj("Floor Circles", (0, 0.02, 11), children=[
+        orbit_line(f"Circle {k}", 2.5 + 3.2 * k, hsv(0.85 - 0.06 * k, 0.8, 0.5, 0.5), hsv(0.55, 0.8, 0.5, 0.5),
+                   width=0.06) for k in range(6)])
     objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               floor((0.05, 0.04, 0.08)), ring, core, burst, sparks, dust, backdrop, rim]
+               floor((0.05, 0.04, 0.08)), circles, ring, core, burst, sparks, dust, backdrop, rim]
     write("scene1.json", {"name": "Pulse Ring", "objects": objects, "templates": []})
 
 
@@ -216,8 +229,8 @@ def scene2():
             color_change("High", (0.6, 0.9, 0.3), (1, 1, 0.9), lerp=12)])]
     for i, c in enumerate(b["children"]):
         hue = 0.55 + 0.035 * i
-        low, high = hsv(hue, 0.8, 0.25), hsv(hue, 0.45, 1.0)
-        c["components"] = [mesh("Sphere", "Lit", low, scaled(hsv(hue, 1, 1), 0.3)),
+        low, high = hsv(hue, 0.7, 0.4), hsv(hue, 0.35, 1.0)
+        c["components"] = [mesh("Sphere", "Lit", low, scaled(hsv(hue, 0.8, 1), 0.45)),
                            color_change("LowMidrange", low, high, lerp=10)]
     a_paths = [f"Aliens A/{c['name']}" for c in a["children"]]
     b_paths = [f"Aliens B/{c['name']}" for c in b["children"]]
@@ -349,7 +362,8 @@ def scene4():
                          components=[mesh("Sphere", "Lit", hsv(hue, 0.6, 0.4), scaled(hsv(hue, 1, 1), 0.2)),
                                      color_change(band, hsv(hue, 0.7, 0.3), hsv(hue, 0.3, 1), lerp=10),
                                      point_light(hsv(hue, 0.6, 1), 1.2, 4)]))
-    orbit = obj("Moons", centre, (18, 0, 12), components=[{"component": "Rotate", "speed": 18}], children=moons)
+    orbit = obj("Moons", centre, (18, 0, 12), components=[{"component": "Rotate", "speed": 18}],
+                children=moons + [orbit_line("Orbit Line", 5.2, (0.4, 0.7, 1, 0.35), (0.9, 0.5, 1, 0.35))])
     rocks = []
     for i in range(36):
         th = 2 * math.pi * i / 36
@@ -357,25 +371,27 @@ def scene4():
         s = 0.12 + 0.08 * ((i * 7) % 5) / 4
         rocks.append(obj(f"Rock {i}", (r * math.sin(th), 0.3 * math.sin(i * 1.7), r * math.cos(th)),
                          (i * 37 % 360, i * 53 % 360, 0), (s, s * 0.8, s),
-                         [mesh("Cube", "Lit", (0.35, 0.3, 0.4), (0.05, 0.04, 0.08))]))
+                         [mesh("Cube", "Lit", hsv(0.72 + 0.1 * ((i * 5) % 7) / 6, 0.35, 0.5),
+                               scaled(hsv(0.75, 0.6, 1), 0.08))]))
     belt = obj("Belt", centre, (-8, 0, -6), components=[
         {"component": "Rotate", "speed": -6},
         {"component": "ObjectRotationWaveform", "frequencyRange": "Bass", "sensitivity": BAND_GAIN["Bass"],
          "objects": [f"Belt/Rock {i}" for i in range(36)], "minAngle": 0, "maxAngle": 3.0, "lerpSpeed": 5,
-         "randomAxis": True}], children=rocks)
-    crown = arc("Crown", (centre[0], centre[1] - 0.6, centre[2]), (0, 0, 0), "Midrange", 40, 10, 3.0, 3.2, 360,
+         "randomAxis": True}], children=rocks + [orbit_line("Belt Line", 7.5, (0.5, 0.4, 0.9, 0.18),
+                                                             (0.3, 0.6, 1, 0.2), width=0.3)])
+    crown = arc("Crown", (centre[0], centre[1] - 0.6, centre[2]), (0, 0, 0), "Midrange", 28, 10, 3.2, 3.0, 360,
                 (0.2, 0.6, 1, 0.9), (1, 0.5, 0.9, 0.9), "textures/glow.png", sensitivity=1.0, lerp=14,
                 extra=[{"component": "Rotate", "speed": 12}])
     flares = obj("Flares", centre, components=[
-        particles(0, 2.0, 3.5, 0.3, (0.6, 0.8, 1), fade_to=(1, 0.4, 0.8), shape=1.7, end_size=2,
-                  max_particles=500),
+        particles(0, 1.6, 2.2, 0.22, (0.6, 0.8, 1), fade_to=(1, 0.4, 0.8), shape=1.7, end_size=1.6,
+                  max_particles=400),
         {"component": "ParticleFrequencyEmitter"}])
-    stars = obj("Stars", (0, 6, 45), components=[
-        particles(14, 14, 0.05, 0.12, (0.8, 0.85, 1), shape=30, max_particles=220)])
+    stars = obj("Stars", (0, 8, 55), components=[
+        particles(14, 14, 0.05, 0.16, (0.8, 0.85, 1), shape=26, max_particles=220)])
     sun = obj("Sun", (-14, 9, 4), components=[point_light((1, 0.85, 0.7), 2.2, 30)])
     fill = obj("Directional Light", (0, 5, 0), (30, 60, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.5, 0.5, 0.9], "intensity": 0.35}])
-    beats = beat_listener("Beats", "Bass", [emit("Flares", 45)], level_target="Flares", level_max=3)
+    beats = beat_listener("Beats", "Bass", [emit("Flares", 35)], level_target="Flares", level_max=2)
     objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
                planet, orbit, belt, crown, flares, stars, sun]
     write("scene4.json", {"name": "Orbit", "objects": objects, "templates": []})
