@@ -33,6 +33,10 @@ function(bs_test name)
   bs_link_components(${name} ${ARG_COMPONENTS})
   target_compile_definitions(${name} PRIVATE
     BS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Each test program writes its scratch files under the build tree, so two builds (or a
+  # developer's run beside CI's) never share a temporary folder.
+  set(tmp "${CMAKE_BINARY_DIR}/test-tmp/${name}")
+  file(MAKE_DIRECTORY "${tmp}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" PROPERTIES TIMEOUT 300)
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=${tmp}")
 endfunction()

@@ -85,8 +85,8 @@ TEST(ExperienceCycle, ThreeMinutesWithATriggerPress) {
         { "t": 20.0, "headset": { "trigger": true } },
         { "t": 21.0, "headset": { "trigger": false } }
     ])";
-    PlayerRun r = runPlayer("cycle", input, 180, "--frames-out \"" + (fs::temp_directory_path() / "beatscape-scenario-frames").string() +
-                                               "\" --every 900");
+    const fs::path framesDir = fs::temp_directory_path() / ("beatscape-scenario-frames-" + std::to_string(::getpid()));
+    PlayerRun r = runPlayer("cycle", input, 180, "--frames-out \"" + framesDir.string() + "\" --every 900");
     ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
     EXPECT_TRUE(r.errors.empty()) << r.errors.front();
     ASSERT_GE(r.switches.size(), 5u) << "at least two full cycles";
@@ -112,13 +112,13 @@ TEST(ExperienceCycle, ThreeMinutesWithATriggerPress) {
         }
     // The frames show the scenes, not an empty screen.
     int frames = 0;
-    for (auto& e : fs::directory_iterator(fs::temp_directory_path() / "beatscape-scenario-frames"))
+    for (auto& e : fs::directory_iterator(framesDir))
         if (e.path().extension() == ".png") {
             ++frames;
             EXPECT_GT(variety(e.path()), 0.02) << e.path();
         }
     EXPECT_GE(frames, 5);
-    fs::remove_all(fs::temp_directory_path() / "beatscape-scenario-frames");
+    fs::remove_all(framesDir);
 }
 
 TEST(PlayerInputs, BadMicFileAndSongsFolderAreOneLineEach) {
