@@ -25,7 +25,8 @@ BAND_GAIN = {
     "SubBase": 10, "Bass": 11, "LowMidrange": 18, "Midrange": 55,
     "UpperMidrange": 90, "High": 130, "VeryHigh": 300, "Decibal": 4.5,
 }
-KEPT = {"Main Camera", "Frame Rate", "Song Shuffle", "Alien Cues", "Aliens A", "Aliens B", "Sprite Panel"}
+KEPT = {"Main Camera", "Frame Rate", "Song Shuffle", "Alien Cues", "Aliens A", "Aliens B", "Sprite Panel",
+        "Loading Screen", "Chooser"}
 
 
 def r3(v):
@@ -142,10 +143,21 @@ def set_sky(camera, top, horizon, bottom):
                       "farClipPlane": 200})
 
 
+def dumps(v, indent=0):
+    # Short values stay on one line, so a scene file reads object by object.
+    flat = json.dumps(v)
+    if len(flat) + indent <= 110 or not isinstance(v, (dict, list)):
+        return flat
+    pad, inner = " " * indent, " " * (indent + 2)
+    if isinstance(v, list):
+        return "[\n" + ",\n".join(inner + dumps(x, indent + 2) for x in v) + "\n" + pad + "]"
+    return "{\n" + ",\n".join(inner + json.dumps(k) + ": " + dumps(x, indent + 2) for k, x in v.items()) + "\n" + pad + "}"
+
+
 def write(file, scene):
+    scene = {"//": "Written by scripts/scenes/make_scenes.py: edit that script and run it.", **scene}
     with open(os.path.join(SCENES, file), "w") as f:
-        json.dump(scene, f, indent=1)
-        f.write("\n")
+        f.write(dumps(scene) + "\n")
 
 
 # ---- 1: Pulse Ring -------------------------------------------------------------------------
@@ -397,7 +409,90 @@ def scene4():
     write("scene4.json", {"name": "Orbit", "objects": objects, "templates": []})
 
 
+# ---- chooser and home ----------------------------------------------------------------------
+
+def title_canvas(title, subtitle, colour):
+    def label(name, text, y, size, col, w=900):
+        return obj(name, components=[
+            {"component": "UiRect", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [0, y],
+             "sizeDelta": [w, size * 1.6]},
+            {"component": "Text", "text": text, "fontSize": size, "alignment": "MiddleCenter", "color": r3(col)}])
+    return obj("Title", components=[
+        {"component": "Canvas", "renderMode": "ScreenSpaceOverlay", "referenceResolution": [1280, 720],
+         "sortingOrder": 0},
+        {"component": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+        children=[label("Name", title, 250, 64, colour), label("Hint", subtitle, -290, 22, (0.7, 0.72, 0.85, 0.9))])
+
+
+# The four experiences' colours, for the chooser's portal.
+EXPERIENCE_HUES = [0.9, 0.33, 0.06, 0.6]
+
+
+def portal(centre, radius, spin, pulse_period=1.6):
+    orbs = []
+    for i, hue in enumerate(EXPERIENCE_HUES):
+        th = 2 * math.pi * i / len(EXPERIENCE_HUES)
+        anim = pulse_animator((0.55, 0.55, 0.55), (0.75, 0.75, 0.75), pulse_period)
+        anim["clips"][0]["keys"] = anim["clips"][0]["keys"][i % 2:] + anim["clips"][0]["keys"][1:1 + i % 2]
+        orbs.append(obj(f"Orb {i}", (radius * math.cos(th), 0, radius * math.sin(th)), scale=(0.6, 0.6, 0.6),
+                        components=[mesh("Sphere", "Lit", hsv(hue, 0.7, 0.6), scaled(hsv(hue, 0.9, 1), 0.5)),
+                                    point_light(hsv(hue, 0.6, 1), 2, 5), anim],
+                        children=[obj("Trail", components=[
+                            particles(14, 1.6, 0.15, 0.25, hsv(hue, 0.6, 1), fade_to=hsv(hue, 0.9, 0.6),
+                                      max_particles=60)])]))
+    return obj("Portal", centre, (-90, 0, 0), components=[{"component": "Rotate", "speed": spin}], children=orbs + [
+        orbit_line("Portal Ring", radius, (0.6, 0.5, 1, 0.5), (0.3, 0.8, 1, 0.5), width=0.05)])
+
+
+def chooser():
+    d, kept = load_kept("chooser.json")
+    set_sky(kept["Main Camera"], (0.01, 0.01, 0.04), (0.07, 0.04, 0.14), (0.0, 0.0, 0.02))
+    core = obj("Core", (0, 1.7, 7), scale=(0.9, 0.9, 0.9), components=[
+        mesh("Sphere", "Lit", (0.5, 0.5, 0.9), (0.25, 0.25, 0.6)),
+        pulse_animator((0.85, 0.85, 0.85), (1.05, 1.05, 1.05), 2.0)],
+        children=[obj("Halo", scale=(1.5, 1.5, 1.5), components=[
+            mesh("Sphere", "Unlit/Transparent", (0.6, 0.6, 1, 0.1))])])
+    dust = obj("Dust", (0, 2, 8), components=[
+        particles(10, 8, 0.3, 0.08, (0.6, 0.6, 1.0), shape=9, max_particles=120)])
+    light = obj("Directional Light", (0, 3, 0), (50, -30, 0), components=[
+        {"component": "Light", "type": "Directional", "color": [0.7, 0.7, 1], "intensity": 0.5}])
+    objects = [kept["Main Camera"], light, kept["Frame Rate"],
+               title_canvas("beatscape", "choosing your next experience", (0.85, 0.8, 1, 1)),
+               portal((0, 1.7, 7), 2.2, 30), core, dust, kept["Loading Screen"], kept["Chooser"]]
+    write("chooser.json", {"name": "Chooser", "objects": objects, "templates": []})
+
+
+def home():
+    d, kept = load_kept("home.json")
+    set_sky(kept["Main Camera"], (0.02, 0.02, 0.06), (0.16, 0.08, 0.2), (0.01, 0.01, 0.03))
+    n = 12
+    stones = []
+    for i in range(n):
+        th = math.radians(-70 + 140 * i / (n - 1))
+        hue = 0.62 + 0.3 * i / (n - 1)
+        low, high = hsv(hue, 0.7, 0.3), hsv(hue, 0.35, 1)
+        stones.append(obj(f"Stone {i}", (7 * math.sin(th), 0.9, 7 * math.cos(th)), (0, math.degrees(th), 0),
+                          (0.5, 0.5, 0.5), [mesh("Sphere", "Lit", low, scaled(hsv(hue, 1, 1), 0.3)),
+                                            color_change("LowMidrange", low, high, lerp=8)]))
+    stone_set = obj("Stones", components=[{
+        "component": "ObjectPositionWaveform", "frequencyRange": "Bass", "sensitivity": 1.0,
+        "objects": [f"Stones/Stone {i}" for i in range(n)], "positionAxis": [0, 1, 0], "maxHeight": 1.2,
+        "lerpSpeed": 5}], children=stones)
+    glow = arc("Glow Arc", (0, 0.05, 0), (0, 0, 0), "Midrange", 28, 8, 14, 2.6, 120, (0.4, 0.3, 1, 0.8),
+               (1, 0.4, 0.8, 0.8), "textures/glow.png")
+    dust = obj("Dust", (0, 2, 8), components=[
+        particles(8, 9, 0.25, 0.08, (0.8, 0.6, 1.0), shape=10, max_particles=100)])
+    light = obj("Directional Light", (0, 3, 0), (50, -30, 0), components=[
+        {"component": "Light", "type": "Directional", "color": [0.8, 0.7, 1], "intensity": 0.6}])
+    objects = [kept["Main Camera"], light, kept["Frame Rate"], kept["Song Shuffle"], analysis(),
+               floor((0.06, 0.05, 0.09)), title_canvas("beatscape", "music you can walk into", (0.95, 0.85, 1, 1)),
+               portal((0, 2.5, 8), 1.8, 15, 2.4), stone_set, glow, dust]
+    write("home.json", {"name": "Home", "objects": objects, "templates": []})
+
+
 if __name__ == "__main__":
+    chooser()
+    home()
     scene1()
     scene2()
     scene3()
