@@ -229,7 +229,7 @@ def scene1():
 
 def scene2():
     d, kept = load_kept("scene2.json")
-    set_sky(kept["Main Camera"], (0.0, 0.03, 0.05), (0.02, 0.2, 0.17), (0.0, 0.02, 0.02))
+    set_sky(kept["Main Camera"], (0.0, 0.005, 0.02), (0.03, 0.22, 0.2), (0.0, 0.02, 0.02))
     a, b = kept["Aliens A"], kept["Aliens B"]
     for i, c in enumerate(a["children"]):
         hue = 0.28 + 0.04 * i
@@ -242,7 +242,7 @@ def scene2():
     for i, c in enumerate(b["children"]):
         hue = 0.55 + 0.035 * i
         low, high = hsv(hue, 0.7, 0.4), hsv(hue, 0.35, 1.0)
-        c["components"] = [mesh("Sphere", "Lit", low, scaled(hsv(hue, 0.8, 1), 0.45)),
+        c["components"] = [mesh("Sphere", "Lit", low, scaled(hsv(hue, 0.7, 1), 0.6)),
                            color_change("LowMidrange", low, high, lerp=10)]
     a_paths = [f"Aliens A/{c['name']}" for c in a["children"]]
     b_paths = [f"Aliens B/{c['name']}" for c in b["children"]]
@@ -264,8 +264,8 @@ def scene2():
                           color_change(["Bass", "Midrange", "High"][i % 3], hsv(0.45 + 0.05 * i, 0.9, 0.25),
                                        hsv(0.45 + 0.05 * i, 0.3, 1), lerp=14)]) for i in range(10)]
         + [obj("Beam", (0, -8, 0), scale=(0.5, 16, 0.5), components=[
-            mesh("Cylinder", "Unlit/Transparent", (0.4, 1, 0.8, 0.06)),
-            color_change("SubBase", (0.3, 1, 0.8, 0.03), (0.6, 1, 0.9, 0.22), lerp=8)])])
+            mesh("Cylinder", "Unlit/Transparent", (0.4, 1, 0.8, 0.04)),
+            color_change("SubBase", (0.3, 1, 0.8, 0.02), (0.6, 1, 0.9, 0.16), lerp=8)])])
     lights = []
     for i, (pos, band, low, high) in enumerate([
             ((-5, 2.5, 7), "Bass", (0.1, 0.5, 0.2), (0.4, 1, 0.5)),
@@ -290,8 +290,20 @@ def scene2():
         {"target": "Alien Cues", "component": "AliensHideShow", "method": "HideAliens2"}]}])
     moon = obj("Moon Light", (0, 8, 0), (55, 20, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.4, 0.6, 0.8], "intensity": 0.5}])
+    glows = []
+    for i in range(18):
+        # Scattered over the meadow by a fixed rule, so the file stays the same run to run.
+        x = 14 * math.sin(i * 2.39996) * (0.35 + 0.65 * ((i * 7) % 11) / 10)
+        z = 9 + 8 * math.cos(i * 2.39996) * (0.35 + 0.65 * ((i * 5) % 13) / 12)
+        hue = [0.3, 0.5, 0.8][i % 3]
+        sz = 0.12 + 0.1 * ((i * 3) % 4) / 3
+        glows.append(obj(f"Glow {i}", (x, sz * 0.4, z), scale=(sz, sz * 0.7, sz), components=[
+            mesh("Sphere", "Unlit", hsv(hue, 0.7, 0.9)),
+            color_change(["High", "UpperMidrange", "VeryHigh"][i % 3], hsv(hue, 0.9, 0.45), hsv(hue, 0.4, 1),
+                         lerp=14)]))
+    meadow = obj("Meadow Glows", children=glows)
     objects = [kept["Main Camera"], moon, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats, cue_in,
-               cue_out, floor((0.03, 0.07, 0.05)), a, b, kept["Alien Cues"], motion, ship] + lights + [
+               cue_out, floor((0.03, 0.07, 0.05)), meadow, a, b, kept["Alien Cues"], motion, ship] + lights + [
                spores, burst, horizon]
     write("scene2.json", {"name": "Alien Field", "objects": objects, "templates": []})
 
