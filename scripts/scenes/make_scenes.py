@@ -355,8 +355,17 @@ def scene3():
     beats = beat_listener("Beats", "Bass", [emit("Sparks", 60)], level_target="Sparks", level_max=3)
     key = obj("Key Light", (0, 8, 0), (50, 0, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.7, 0.5, 0.6], "intensity": 0.5}])
+    stage = []
+    for k, rr in enumerate([3.0, 5.0, 7.0, 9.8, 11.5]):
+        pts = [r3((rr * math.sin(math.radians(a)), 0, rr * math.cos(math.radians(a))))
+               for a in range(-60, 61, 4)]
+        stage.append(obj(f"Stage Arc {k}", (0, 0.02, 0), components=[{
+            "component": "LineRenderer", "positions": pts, "startWidth": 0.05, "endWidth": 0.05,
+            "startColor": hsv(0.07 - 0.05 * k, 0.9, 0.6, 0.6), "endColor": hsv(0.88 - 0.03 * k, 0.9, 0.6, 0.6),
+            "useWorldSpace": False, "sharedMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}]))
     objects = [kept["Main Camera"], key, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               floor((0.06, 0.03, 0.05)), bar_set, mirror] + pillars + lights + [sparks, embers, panel]
+               floor((0.06, 0.03, 0.05)), obj("Stage", children=stage), bar_set, mirror] + pillars + lights + [
+               sparks, embers, panel]
     write("scene3.json", {"name": "Bar Hall", "objects": objects, "templates": []})
 
 
