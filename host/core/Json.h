@@ -24,6 +24,14 @@ struct Member;
 
 class Value {
 public:
+    // Declared here and defaulted after Member, which Value holds a vector of.
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
+
     Kind kind = Kind::Null;
     bool boolean = false;
     bool isInteger = false; // the number was written without fraction or exponent
@@ -61,6 +69,13 @@ struct Member {
     Member() = default;
     Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
 };
+
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 inline size_t Value::size() const { return kind == Kind::Array ? items.size() : members.size(); }
 
