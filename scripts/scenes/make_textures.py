@@ -5,7 +5,8 @@ glow.png: a white dot with a soft alpha falloff; sprites and particles tint it, 
 texture serves every colour. cell.png: a rounded square for equalizer cells. Sizes are
 chosen for the arc waveform, which scales a cell to half its column pitch: at 100 texels
 per unit a 160-texel cell fills 80% of its slot and a 200-texel glow just touches its
-neighbours. Run from anywhere; the output is committed."""
+neighbours. ring.png: the beat game's rings (1.28 units across at scale 1). Run from
+anywhere; the output is committed."""
 import math
 import os
 import struct
@@ -50,7 +51,16 @@ def rounded_cell(x, y, size=64):
     return bytes((255, 255, 255, int(round(a * 255))))
 
 
+def ring(x, y, size=128):
+    # A soft-edged annulus: the beat game's target rings.
+    c = (size - 1) / 2.0
+    r = math.hypot(x - c, y - c) / c
+    a = max(0.0, 1 - abs(r - 0.8) / 0.12) ** 1.5 + 0.25 * max(0.0, 1 - abs(r - 0.8) / 0.3) ** 2
+    return bytes((255, 255, 255, int(round(min(1.0, a) * 255))))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     png(os.path.join(OUT, "glow.png"), 200, 200, lambda x, y: glow(x, y, 200))
     png(os.path.join(OUT, "cell.png"), 160, 160, lambda x, y: rounded_cell(x, y, 160))
+    png(os.path.join(OUT, "ring.png"), 128, 128, ring)
