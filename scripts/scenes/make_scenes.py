@@ -411,7 +411,7 @@ def scene4():
         {"component": "ObjectRotationWaveform", "frequencyRange": "Bass", "sensitivity": BAND_GAIN["Bass"],
          "objects": [f"Belt/Rock {i}" for i in range(36)], "minAngle": 0, "maxAngle": 3.0, "lerpSpeed": 5,
          "randomAxis": True}], children=rocks + [orbit_line("Belt Line", 7.5, (0.5, 0.4, 0.9, 0.18),
-                                                             (0.3, 0.6, 1, 0.2), width=0.3)])
+                                                             (0.3, 0.6, 1, 0.3), width=0.08)])
     crown = arc("Crown", (centre[0], centre[1] - 0.6, centre[2]), (0, 0, 0), "Midrange", 28, 10, 3.2, 3.0, 360,
                 (0.2, 0.6, 1, 0.9), (1, 0.5, 0.9, 0.9), "textures/glow.png", sensitivity=1.0, lerp=14,
                 extra=[{"component": "Rotate", "speed": 12}])
