@@ -234,7 +234,7 @@ def scene2():
     for i, c in enumerate(a["children"]):
         hue = 0.28 + 0.04 * i
         low, high = hsv(hue, 0.9, 0.25), hsv(hue, 0.6, 1.0)
-        c["components"] = [mesh("Capsule", "Lit", low, scaled(hsv(hue, 1, 1), 0.25)),
+        c["components"] = [mesh("Capsule", "Lit", low, scaled(hsv(hue, 1, 1), 0.4)),
                            color_change("Bass", low, high, lerp=10)]
         c["children"] = [obj("Eye", (0, 0.55, -0.42), scale=(0.35, 0.2, 0.2), components=[
             mesh("Sphere", "Unlit", (1, 1, 0.7)),
@@ -242,6 +242,7 @@ def scene2():
     for i, c in enumerate(b["children"]):
         hue = 0.55 + 0.035 * i
         low, high = hsv(hue, 0.7, 0.4), hsv(hue, 0.35, 1.0)
+        c["scale"] = [0.5, 0.5, 0.5]
         c["components"] = [mesh("Sphere", "Lit", low, scaled(hsv(hue, 0.7, 1), 0.6)),
                            color_change("LowMidrange", low, high, lerp=10)]
     a_paths = [f"Aliens A/{c['name']}" for c in a["children"]]
@@ -303,7 +304,7 @@ def scene2():
                          lerp=14)]))
     meadow = obj("Meadow Glows", children=glows)
     objects = [kept["Main Camera"], moon, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats, cue_in,
-               cue_out, floor((0.03, 0.07, 0.05)), meadow, a, b, kept["Alien Cues"], motion, ship] + lights + [
+               cue_out, floor((0.05, 0.1, 0.07)), meadow, a, b, kept["Alien Cues"], motion, ship] + lights + [
                spores, burst, horizon]
     write("scene2.json", {"name": "Alien Field", "objects": objects, "templates": []})
 
