@@ -133,10 +133,9 @@ void AudioSource::play() {
         m.unpause(id);
         return;
     }
-    if (!clip) {
-        if (g_warned.first(this, 3)) Log::warning(std::string("audio source '") + name() + "': play without a clip");
-        return;
-    }
+    // No clip: nothing to start. Not a fault: a source may carry its sound as one-shots
+    // (the song shuffler's) while the sampler plays "every source" to run its clock.
+    if (!clip) return;
     m.play(id, clip, m_startFrame);
     m_mainClip = clip.get();
     m_startFrame = 0;
