@@ -104,7 +104,7 @@ void AudioEventListener::AutomaticDetection(float t) {
         countBeat(t);
         OnBeat.invoke();
         const float loudness = s.GetRMS(audioIndex, false, s.silentAudio.useSilentAudio);
-        if (OnBeatRecognized.handlerCount() > 0) OnBeatRecognized.raise(Beat(t, loudness, false));
+        if (OnBeatRecognized.wanted()) OnBeatRecognized.raise(Beat(t, loudness, false));
         if (debug) Log::info("Beat Detected at " + Log::num(t));
     }
     if (debug)
@@ -123,7 +123,7 @@ void AudioEventListener::CustomDetection(float t) {
         countBeat(t);
         const float loudness = s.GetRMS(audioIndex, false, s.silentAudio.useSilentAudio);
         OnBeat.invoke();
-        if (OnBeatRecognized.handlerCount() > 0) OnBeatRecognized.raise(Beat(t, loudness, false));
+        if (OnBeatRecognized.wanted()) OnBeatRecognized.raise(Beat(t, loudness, false));
         if (debug) Log::info("Beat Detected");
     }
     if (debug)

@@ -78,7 +78,7 @@ void AudioFileEventListener::AudioUpdate(float audioTime, float) {
         nextBeatTime = beat.time;
         ++beatIndex;
         OnBeat.invoke();
-        if (OnBeatRecognized.handlerCount() > 0) OnBeatRecognized.raise(beat);
+        if (OnBeatRecognized.wanted()) OnBeatRecognized.raise(beat);
     }
     HandleFrequencyEvents(*s);
 }

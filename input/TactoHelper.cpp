@@ -40,7 +40,7 @@ EventBase* const kAllEvents[] = {
 static_assert(sizeof(kAllEvents) / sizeof(kAllEvents[0]) == 23);
 
 template <class... A> void raiseIf(Event<A...>& e, A... a) {
-    if (e.handlerCount() > 0) e.raise(a...);
+    if (e.wanted()) e.raise(a...);
 }
 } // namespace
 

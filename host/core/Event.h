@@ -32,6 +32,9 @@ public:
     EventBase& operator=(const EventBase&) = delete;
     const char* name() const { return m_name; }
     virtual size_t handlerCount() const = 0;
+    // Whether a raise would reach anyone: a handler, or the trace. Producers that skip
+    // building an argument nobody listens to ask this, so tracing still sees the raise.
+    bool wanted() const { return m_traced || handlerCount() > 0; }
     virtual void clear() = 0;
 
     bool traced() const { return m_traced; }
