@@ -164,6 +164,23 @@ TEST_F(Events, FoundByNameAndTraced) {
     EXPECT_THAT(lines, ElementsAre("test.Events.traced [2,0.25,\"y\"]"));
 }
 
+// Producers that skip raises nobody hears ask wanted(): a traced event is wanted even
+// without a subscriber, and found by the name after its owner's prefix.
+TEST_F(Events, TracedEventIsWantedWithoutHandlersAndFoundByShortName) {
+    static Event<int> beat{"TestOwner.OnTestBeat"};
+    EXPECT_EQ(EventBase::find("OnTestBeat"), &beat);
+    EXPECT_EQ(EventBase::findAll("OnTestBeat").size(), 1u);
+    EXPECT_TRUE(EventBase::findAll("TestBeat").empty()); // only whole names after the dot
+    EXPECT_FALSE(beat.wanted());
+    beat.setTraced(true);
+    EXPECT_TRUE(beat.wanted());
+    beat.setTraced(false);
+    int k;
+    beat.subscribe(&k, [](int) {});
+    EXPECT_TRUE(beat.wanted());
+    beat.unsubscribe(&k);
+}
+
 // Arguments by reference reach every handler as the same live record.
 TEST_F(Events, ReferenceArgumentsAreShared) {
     struct Click {
