@@ -11,6 +11,7 @@ void ArcWaveform::Describe(ComponentType<ArcWaveform>& t) {
         .field("frequencyRange", &ArcWaveform::frequencyRange)
         .field("sensitivity", &ArcWaveform::sensitivity)
         .field("sprite", &ArcWaveform::sprite)
+        .field("material", &ArcWaveform::material)
         .field("angle", &ArcWaveform::angle)
         .field("radius", &ArcWaveform::radius)
         .field("height", &ArcWaveform::height)
@@ -46,6 +47,7 @@ SceneObject* ArcWaveform::CreateSprite(int r, int c, Color color) {
     SpriteRenderer* sr = o->addComponent<SpriteRenderer>();
     sr->sprite = sprite;
     sr->color = color;
+    if (material) sr->setSharedMaterial(material);
     return o;
 }
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "host/render/Material.h"
+#include "host/render/RenderFields.h"
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "visuals/VisualsCommon.h"
@@ -19,6 +21,8 @@ public:
     FrequencyRange frequencyRange = FrequencyRange::Decibal;
     float sensitivity = 2;
     std::shared_ptr<Sprite> sprite;
+    // The cells' material (e.g. additive, to glow); none: the sprite default.
+    std::shared_ptr<Material> material;
     float angle = 180;
     float radius = 10;
     float height = 5;

@@ -92,3 +92,16 @@ TEST(ArcWaveformTest, ZeroColumnsMakeNoCellsAndOneError) {
     EXPECT_EQ(w.log.count("numColumns 0"), 1);
     for (float v : w.arc->smoothed()) EXPECT_TRUE(std::isfinite(v));
 }
+
+TEST(ArcWaveformTest, CellsShareTheGivenMaterial) {
+    ArcWorld w;
+    auto glow = Material::create("Particles/Additive");
+    w.arc->material = glow;
+    w.arc->numColumns = 3;
+    w.arc->numRows = 2;
+    w.start();
+    w.frames(2);
+    auto* sr = w.arc->top()[1][2]->getComponent<SpriteRenderer>();
+    ASSERT_NE(sr, nullptr);
+    EXPECT_EQ(sr->sharedMaterial().get(), glow.get());
+}
