@@ -246,6 +246,12 @@ uint64_t texId(const Texture* t) { return t ? t->id() : 0; }
 
 } // namespace
 
+Result<unsigned> compileGlProgram(const char* name, const char* vs, const char* fs) {
+    auto p = compile(ProgramSource{name, vs, fs});
+    if (!p) return p.error();
+    return static_cast<unsigned>(*p);
+}
+
 // ---- Image / Framebuffer ------------------------------------------------------------------
 
 Color Image::pixel(int x, int y) const {

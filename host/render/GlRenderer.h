@@ -85,5 +85,10 @@ private:
     std::unique_ptr<Impl> m;
 };
 
+// Compiles and links a GL program (context current); the error names the program and
+// stage and quotes the driver's log. Every program of the renderer and the UI pass is
+// built with it.
+Result<unsigned> compileGlProgram(const char* name, const char* vertexSource, const char* fragmentSource);
+
 // Reads the currently bound read framebuffer into `out` (rows flipped to top-first).
 void readPixels(const RenderTarget& target, Image& out);

@@ -68,21 +68,6 @@ out vec4 oColor;
 void main() { oColor = texture(uTex, vUv) * vColor; }
 )";
 
-GLuint compileStage(GLenum type, const char* src, std::string& err) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        err = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 } // namespace
 
 struct UiPass::Impl {
@@ -148,20 +133,9 @@ UiPass::~UiPass() = default;
 
 Result<void> UiPass::init() {
     m = std::make_unique<Impl>();
-    std::string err;
-    GLuint vs = compileStage(GL_VERTEX_SHADER, kVs, err);
-    if (!vs) return makeError("ui program", "vertex shader does not compile: " + err);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, kFs, err);
-    if (!fs) return makeError("ui program", "fragment shader does not compile: " + err);
-    m->program = glCreateProgram();
-    glAttachShader(m->program, vs);
-    glAttachShader(m->program, fs);
-    glLinkProgram(m->program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m->program, GL_LINK_STATUS, &ok);
-    if (!ok) return makeError("ui program", "does not link");
+    auto program = compileGlProgram("ui", kVs, kFs);
+    if (!program) return program.error();
+    m->program = *program;
     m->mvpLoc = glGetUniformLocation(m->program, "uMvp");
     m->texLoc = glGetUniformLocation(m->program, "uTex");
     glGenVertexArrays(1, &m->vao);
