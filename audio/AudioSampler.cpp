@@ -340,6 +340,21 @@ float AudioSampler::GetFrequencyVol(int audioSourceIndex, FrequencyRange freqRan
     return sum / static_cast<float>(bins.count());
 }
 
+std::vector<float> AudioSampler::bandValues(std::span<const float> spectrum, BinRange bins, bool abs,
+                                            const AudioSource& src) const {
+    // Valid bins of the band only; the volume applies unless the sources are a microphone.
+    const int64_t end = std::min<int64_t>(bins.hi, static_cast<int64_t>(spectrum.size()) - 1);
+    std::vector<float> values;
+    values.reserve(static_cast<size_t>(std::max<int64_t>(0, end - bins.lo + 1)));
+    for (int64_t i = bins.lo; i <= end; ++i) {
+        float v = spectrum[static_cast<size_t>(i)];
+        if (abs) v = std::fabs(v);
+        if (!usingMic) v *= src.volume;
+        values.push_back(v);
+    }
+    return values;
+}
+
 std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, FrequencyRange freqRange, int numBins,
                                                   bool abs, bool useAudioFile) {
     if (!validBinCount(numBins, "GetFrequencyData")) return {};
@@ -354,16 +369,7 @@ std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, Frequenc
     const BinRange bins = binsOf(freqRange);
     std::span<const float> spectrum;
     if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence;
-    const int64_t end = std::min<int64_t>(bins.hi, static_cast<int64_t>(spectrum.size()) - 1);
-    std::vector<float> values;
-    values.reserve(static_cast<size_t>(std::max<int64_t>(0, end - bins.lo + 1)));
-    for (int64_t i = bins.lo; i <= end; ++i) {
-        float v = spectrum[static_cast<size_t>(i)];
-        if (abs) v = std::fabs(v);
-        if (!usingMic) v *= src->volume;
-        values.push_back(v);
-    }
-    return NormalizeArray(GetBinnedArray(values, numBins));
+    return NormalizeArray(GetBinnedArray(bandValues(spectrum, bins, abs, *src), numBins));
 }
 
 std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, FrequencyRange freqRange,
@@ -379,15 +385,7 @@ std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, Frequenc
     const BinRange bins = binsOf(freqRange);
     std::span<const float> spectrum;
     if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence;
-    const int64_t end = std::min<int64_t>(bins.hi, static_cast<int64_t>(spectrum.size()) - 1);
-    std::vector<float> values;
-    values.reserve(static_cast<size_t>(std::max<int64_t>(0, end - bins.lo + 1)));
-    for (int64_t i = bins.lo; i <= end; ++i) {
-        float v = spectrum[static_cast<size_t>(i)];
-        if (!usingMic) v *= src->volume;
-        values.push_back(v);
-    }
-    return NormalizeArray(values);
+    return NormalizeArray(bandValues(spectrum, bins, false, *src));
 }
 
 std::vector<float> AudioSampler::GetAudioSamples(int audioSourceIndex, int numBins, bool absoluteVal,

@@ -137,6 +137,9 @@ private:
         int64_t count() const { return hi - lo + 1; }
     };
     BinRange binsOf(FrequencyRange range) const;
+    // A band's spectrum values (absolute when asked), times the volume unless usingMic.
+    std::vector<float> bandValues(std::span<const float> spectrum, BinRange bins, bool abs,
+                                  const AudioSource& src) const;
     // The source a query addresses, or nullptr after logging the bad index once.
     AudioSource* sourceAt(int index, bool silent, const char* query);
     // The recording of a slot when it is usable, else nullptr (bad index logged once).
