@@ -1,5 +1,6 @@
-// What the reactive visuals share: the blend rule, the two-key colour gradient, the
-// level measurement, and a guarded way to reach the scene's sampler.
+// What the reactive visuals share (the blend rule is math::lerp, which clamps its
+// factor): the two-key colour gradient, the level measurement, and a guarded way to
+// reach the scene's sampler.
 #pragma once
 
 #include <string>
@@ -9,9 +10,6 @@
 #include "host/render/Gradient.h"
 
 namespace visuals {
-
-// lerp(a, b, f) = a + (b - a) * clamp(f, 0, 1); math::lerp already clamps.
-using math::lerp;
 
 // The sampler when it can answer for `audioIndex`, else nullptr after one error line per
 // component (a missing sampler, or an index past its sources): the caller skips this
