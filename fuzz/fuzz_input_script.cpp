@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/core/Log.h"
-#include "host/platform/headless/ScriptedInput.h"
+#include "host/platform/scripted/ScriptedInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {

@@ -1,5 +1,5 @@
 // The GL context the renderer draws with, made by a platform backend: an EGL
-// surfaceless context for headless runs (host/platform/headless), a window's context on
+// surfaceless context for headless runs (host/platform/egl), a window's context on
 // the desktop. The renderer only needs it current on its thread; everything else about
 // windows and displays stays in the backend.
 #pragma once

@@ -17,7 +17,7 @@
 
 #include "host/Engine.h"
 #include "host/core/Log.h"
-#include "host/platform/headless/VirtualClock.h"
+#include "host/platform/scripted/VirtualClock.h"
 #include "host/scene/Scene.h"
 #include "host/time/Time.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "host/platform/headless/EglContext.h"
-#include "host/platform/headless/PngWriter.h"
+#include "host/platform/egl/EglContext.h"
+#include "host/render/PngWriter.h"
 #include "host/render/GlRenderer.h"
 #include "host/render/Texture.h"
 

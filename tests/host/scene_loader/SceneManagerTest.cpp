@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/core/Log.h"
-#include "host/platform/headless/VirtualClock.h"
+#include "host/platform/scripted/VirtualClock.h"
 #include "host/scene/SceneManager.h"
 #include "host/time/Time.h"
 #include "tests/host/scene_loader/LoaderComponents.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/player/Trace.h"
-#include "host/platform/headless/VirtualClock.h"
+#include "host/platform/scripted/VirtualClock.h"
 #include "host/scene/Scene.h"
 #include "tests/host/scene_loader/LoaderComponents.h"
 

@@ -1,7 +1,7 @@
 // UI drawing: quads built from widgets, and offscreen renders of filled images and text.
 #include "UiTestWorld.h"
 #include "host/core/Log.h"
-#include "host/platform/headless/EglContext.h"
+#include "host/platform/egl/EglContext.h"
 #include "host/render/GlRenderer.h"
 #include "host/render/UiPass.h"
 #include "host/ui/Font.h"

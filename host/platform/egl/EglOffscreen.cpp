@@ -1,7 +1,7 @@
-#include "host/platform/headless/EglOffscreen.h"
+#include "host/platform/egl/EglOffscreen.h"
 
-#include "host/platform/headless/EglContext.h"
-#include "host/platform/headless/OffscreenCapture.h"
+#include "host/platform/egl/EglContext.h"
+#include "host/render/OffscreenCapture.h"
 
 Result<std::unique_ptr<RenderSubsystem>> makeOffscreenRenderer(const std::string& framesDir, int every,
                                                                RenderSubsystem::Options options) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/core/Result.h"
-#include "host/platform/headless/PngWriter.h"
+#include "host/render/PngWriter.h"
 #include "host/render/FrameSink.h"
 
 class OffscreenCapture final : public FrameSink {

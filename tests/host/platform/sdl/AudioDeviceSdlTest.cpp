@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSignals.h"
 #include "host/audio/AudioClip.h"
 #include "host/audio/AudioEngine.h"
 #include "host/core/Log.h"
+#include "tests/host/audio/TestSignals.h"
 
 TEST(AudioDeviceSdl, DummyDriverPullsTheMixerInRealTime) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);

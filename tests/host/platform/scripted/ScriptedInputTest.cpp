@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/core/Log.h"
-#include "host/platform/headless/ScriptedInput.h"
-#include "host/platform/headless/VirtualClock.h"
+#include "host/platform/scripted/ScriptedInput.h"
+#include "host/platform/scripted/VirtualClock.h"
 #include "host/time/Time.h"
 
 namespace {

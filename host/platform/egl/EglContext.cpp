@@ -1,4 +1,4 @@
-#include "host/platform/headless/EglContext.h"
+#include "host/platform/egl/EglContext.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

@@ -1,4 +1,4 @@
-#include "host/platform/headless/VirtualClock.h"
+#include "host/platform/scripted/VirtualClock.h"
 
 double VirtualClock::nextFrame() {
     // Frame k starts at k / fps exactly; no waiting.

@@ -1,4 +1,4 @@
-#include "host/platform/headless/PngWriter.h"
+#include "host/render/PngWriter.h"
 
 #include <stb_image_write.h>
 

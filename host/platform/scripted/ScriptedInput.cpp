@@ -1,4 +1,4 @@
-#include "host/platform/headless/ScriptedInput.h"
+#include "host/platform/scripted/ScriptedInput.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/platform/headless/OffscreenCapture.h"
+#include "host/render/OffscreenCapture.h"
 
 #include <filesystem>
 #include <system_error>
