@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "host/core/Log.h"
 #include "host/time/Time.h"
 
 Engine::Engine() {
-    HOST_ASSERT(s_instance == nullptr, "only one Engine may exist at a time");
+    // A second engine would take over the instance pointer and reset the shared clock
+    // under the first one's feet: refused in every build, not only where asserts abort.
+    if (s_instance != nullptr) {
+        const char* text = "only one Engine may exist at a time: destroy the first before creating another";
+        Log::error(std::string("Engine: ") + text);
+        throw std::logic_error(text);
+    }
     s_instance = this;
     Time::state() = TimeState{};
 }

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 #include "host/core/Event.h"
 #include "tests/host/scene/Probe.h"
 
@@ -401,4 +403,30 @@ TEST_F(Lifecycle, OneFrameRunsEveryPhaseInOrder) {
                                  "sys.render", "S.onOverlay", "sys.overlay", "sys.present",
                                  "routine.endOfFrame", "sys.endFrame"));
     EXPECT_EQ(w.scene().find("Doomed"), nullptr); // freed at the end of the frame
+}
+
+// One engine at a time, in every build type: a second one while the first lives is
+// refused with an error and leaves the first in charge; once it is gone a new one works.
+TEST_F(Lifecycle, ASecondEngineWhileOneLivesIsRefused) {
+    w.start();
+    w.frames(3);
+    ASSERT_EQ(Time::frameCount(), 2u);
+    w.log.clear();
+    EXPECT_THROW({ Engine second; }, std::logic_error);
+    EXPECT_EQ(Engine::instance(), &w.engine);
+    EXPECT_TRUE(w.log.contains("only one Engine may exist at a time"));
+    // The shared clock was left alone and the first engine goes on with its scene.
+    EXPECT_EQ(Time::frameCount(), 2u);
+    w.frame();
+    EXPECT_EQ(Time::frameCount(), 3u);
+}
+
+TEST(EngineInstance, ANewEngineAfterTheFirstIsGoneIsTheInstance) {
+    {
+        Engine first;
+        EXPECT_EQ(Engine::instance(), &first);
+    }
+    EXPECT_EQ(Engine::instance(), nullptr);
+    Engine next;
+    EXPECT_EQ(Engine::instance(), &next);
 }
