@@ -138,11 +138,14 @@ TEST(BeatListener, AClockSetBackDropsCandidatesUntilItPassesTheLastBeat) {
 }
 
 TEST(BeatListener, SpreadAndTheContinuousOutput) {
-    ListenerWorld lw(2);
-    lw.update(0.1f, 1.0f);
-    lw.update(0.2f, 3.0f);
-    EXPECT_FLOAT_EQ(lw.listener->GetAvgEnergy(), 2.0f);
-    EXPECT_FLOAT_EQ(lw.listener->GetAvgVariance(2.0f), 1.0f);
+    // One engine at a time: each case has its own world, the first gone before the next.
+    {
+        ListenerWorld lw(2);
+        lw.update(0.1f, 1.0f);
+        lw.update(0.2f, 3.0f);
+        EXPECT_FLOAT_EQ(lw.listener->GetAvgEnergy(), 2.0f);
+        EXPECT_FLOAT_EQ(lw.listener->GetAvgVariance(2.0f), 1.0f);
+    }
 
     ListenerWorld out(4);
     out.listener->onFrequencyChanged.minValue = 2;

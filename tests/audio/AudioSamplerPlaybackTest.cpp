@@ -113,25 +113,28 @@ TEST(SamplerClock, SetAudioTimeMovesEverySourceAndClampsPastTheClipEnd) {
 }
 
 TEST(SamplerClock, LookAheadStartsSilentSourcesFirstAndTheAudibleOnesLater) {
-    SamplerWorld w(50.0);
-    Ticks ticks;
-    auto* s = w.sampler(1, false);
-    auto* silent = w.add<AudioSource>("Silent");
-    silent->clip = audiotest::clipOf(audiotest::constant(0.0f, 10.0), "silent");
-    silent->playOnCreate = false;
-    s->silentAudio.audioSources.emplace_back(silent);
-    w.start();
-    s->PlayWithPreBeatOffset(2.0f);
-    EXPECT_TRUE(s->IsPlaying());
-    EXPECT_TRUE(silent->isPlaying());
-    EXPECT_FALSE(s->IsPlaying(0));
-    int framesUntilAudible = 0;
-    while (!s->IsPlaying(0) && framesUntilAudible < 200) {
-        w.frame();
-        ++framesUntilAudible;
+    // One engine at a time: each case has its own world, the first gone before the next.
+    {
+        SamplerWorld w(50.0);
+        Ticks ticks;
+        auto* s = w.sampler(1, false);
+        auto* silent = w.add<AudioSource>("Silent");
+        silent->clip = audiotest::clipOf(audiotest::constant(0.0f, 10.0), "silent");
+        silent->playOnCreate = false;
+        s->silentAudio.audioSources.emplace_back(silent);
+        w.start();
+        s->PlayWithPreBeatOffset(2.0f);
+        EXPECT_TRUE(s->IsPlaying());
+        EXPECT_TRUE(silent->isPlaying());
+        EXPECT_FALSE(s->IsPlaying(0));
+        int framesUntilAudible = 0;
+        while (!s->IsPlaying(0) && framesUntilAudible < 200) {
+            w.frame();
+            ++framesUntilAudible;
+        }
+        EXPECT_EQ(framesUntilAudible, 100); // 2 s at 50 frames a second
+        EXPECT_NEAR(s->GetAudioTime(), 2.0f, 0.021f);
     }
-    EXPECT_EQ(framesUntilAudible, 100); // 2 s at 50 frames a second
-    EXPECT_NEAR(s->GetAudioTime(), 2.0f, 0.021f);
     // The scheduled Play runs even after a Stop, and sets playing again.
     SamplerWorld w2(50.0);
     auto* s2 = w2.sampler(1, false);

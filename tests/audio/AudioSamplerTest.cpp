@@ -234,15 +234,18 @@ TEST(SamplerRecorded, QueriesFollowTheClockAndLoopOnlyForSamples) {
 }
 
 TEST(SamplerRecorded, ABandPastTheFrameAndAMissingRangeReadSilence) {
-    SamplerWorld w;
-    auto* s = w.sampler(1);
-    s->audioFiles.push_back(recordingAsset(smallRecording()));
-    w.start();
-    // The Bass frames hold 11-12 values; Midrange starts at bin 21.
-    w.log.clear();
-    EXPECT_EQ(s->GetFrequencyVol(0, FrequencyRange::Midrange, true, false), 0.0f);
-    EXPECT_EQ(w.log.count("Error: samples in the FrequencyRange: Midrange were not recorded for this file"), 1);
-    expectFloats(s->GetFrequencyData(0, FrequencyRange::Midrange, 3, true, true), v({0, 0, 0}));
+    // One engine at a time: each case has its own world, the first gone before the next.
+    {
+        SamplerWorld w;
+        auto* s = w.sampler(1);
+        s->audioFiles.push_back(recordingAsset(smallRecording()));
+        w.start();
+        // The Bass frames hold 11-12 values; Midrange starts at bin 21.
+        w.log.clear();
+        EXPECT_EQ(s->GetFrequencyVol(0, FrequencyRange::Midrange, true, false), 0.0f);
+        EXPECT_EQ(w.log.count("Error: samples in the FrequencyRange: Midrange were not recorded for this file"), 1);
+        expectFloats(s->GetFrequencyData(0, FrequencyRange::Midrange, 3, true, true), v({0, 0, 0}));
+    }
     // Bass frame with fewer values than the band: the valid bins only, no read past the end.
     AudioData d(nullptr, 1.0f);
     d.RecordSamples(FrequencyRange::VeryHigh, v({1, 2, 3}));
