@@ -68,6 +68,7 @@ void AudioEventListener::writeLevel(AudioSampler& s) {
     frequency = s.GetFrequencyVol(audioIndex, frequencyRange, false, s.silentAudio.useSilentAudio);
     sampleBuffer[static_cast<size_t>(index)] = frequency;
     ++index;
+    if (index == static_cast<int>(sampleBuffer.size())) m_filledOnce = true;
 }
 
 void AudioEventListener::countBeat(float t) {
@@ -81,15 +82,31 @@ void AudioEventListener::countBeat(float t) {
 void AudioEventListener::AutomaticDetection(float t) {
     AudioSampler& s = *m_sampler;
     writeLevel(s);
-    // The buffer has not been filled once yet (or the level written there was 0).
-    if (sampleBuffer.back() == 0) return;
+    // Nothing to compare with until the buffer has been filled once. Whether the level
+    // just written is 0 does not matter: between the clicks of a click track the band is
+    // often digitally silent. A band silent for the whole buffer has no average to
+    // divide by.
+    if (!m_filledOnce) return;
     avgEnergy = GetAvgEnergy();
+    if (!(avgEnergy > 0)) return;
     variance = GetAvgVariance(avgEnergy);
     varyPercent = 1 - (avgEnergy - variance) / avgEnergy;
     beatThreshold = varyPercent + 1;
 
+    // Re-arm once the level has fallen back below average - spread. When a few loud
+    // updates over a quiet floor dominate the buffer (a click track: one click in the
+    // buffer, silence or faint noise around it), the spread exceeds the distance from
+    // the average down to the floor, so that level lies at or below the quietest level in
+    // the buffer (often below zero) and would never be reached while a click stays in the
+    // buffer. Then the level has fallen back once it is halfway from the quietest level to
+    // the average. On music the levels spread on both sides of the average and the first
+    // rule holds.
+    float rearmLevel = (2 - beatThreshold) * avgEnergy;
+    const float quietest = *std::min_element(sampleBuffer.begin(), sampleBuffer.end());
+    if (!(rearmLevel > quietest)) rearmLevel = 0.5f * (quietest + avgEnergy);
+
     bool armed = canDetect;
-    if (!armed && frequency < (2 - beatThreshold) * avgEnergy) {
+    if (!armed && frequency < rearmLevel) {
         canDetect = true;
         armed = true;
     }

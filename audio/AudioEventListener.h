@@ -88,6 +88,7 @@ private:
     float totalBeatTime = 0;
     int numBeats = 0;
 
+    bool m_filledOnce = false; // every slot of sampleBuffer written at least once
     bool m_unusable = false; // bad sampleBufferSize: reported once, then idle
     AudioSampler* m_sampler = nullptr; // the instance for the update being handled
     LogOnce m_once;

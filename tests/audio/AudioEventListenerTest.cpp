@@ -1,6 +1,8 @@
 // The live beat listener: the automatic and custom tests, the limiter, the continuous
 // output, bad settings, and a synthesized click track through the real audio taps.
 #include <cmath>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -213,76 +215,144 @@ TEST(BeatListener, DisabledListenerDoesNothing) {
     EXPECT_EQ(lw.outputs.size(), 1u);
 }
 
-// A click track: 5 ms bursts of 1 kHz every 0.5 s over a noise floor that ducks for
-// 100 ms before each click (as a mix ducks under a kick). The duck is what lets the
-// adaptive test re-arm: with a flat floor, sparse clicks keep the spread above the
-// average and the level never falls below average - spread.
-PcmBuffer clickTrack(double seconds, double firstClick, double interval) {
+// A click track: a 5 ms tick (a decaying burst of noise, the same for every click, heard
+// on every band) every `interval` seconds from `firstClick`, over a floor of white noise
+// at `floorDb` dBFS RMS, or over digital silence when there is no floor.
+struct ClickTrack {
+    double seconds = 9.0;
+    double firstClick = 0.25;
+    double interval = 0.5;
+    std::optional<double> floorDb;
+};
+
+PcmBuffer clickTrack(const ClickTrack& c) {
     PcmBuffer b;
     b.channels = 1;
     b.sampleRate = 48000;
-    b.samples.resize(size_t(seconds * 48000));
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (size_t i = 0; i < b.samples.size(); ++i) {
-        const double t = double(i) / 48000;
-        const double sinceStart = t - firstClick + interval; // >= 0 from one interval before
-        const double toNext = interval - std::fmod(sinceStart, interval);
-        const bool ducked = sinceStart >= 0 && toNext < 0.1;
-        b.samples[i] = noise(rng) * (ducked ? 0.0003f : 0.2f);
+    b.samples.assign(size_t(c.seconds * 48000), 0.0f);
+    if (c.floorDb) {
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.0f, float(std::pow(10.0, *c.floorDb / 20)));
+        for (float& s : b.samples) s = noise(rng);
     }
-    for (double c = firstClick; c < seconds; c += interval) {
-        const size_t at = size_t(std::llround(c * 48000));
-        for (size_t j = 0; j < 240 && at + j < b.samples.size(); ++j)
-            b.samples[at + j] += 0.8f * float(std::sin(2 * M_PI * 1000.0 * double(j) / 48000));
+    std::vector<float> tick(240);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (size_t j = 0; j < tick.size(); ++j) tick[j] = 0.5f * std::exp(-float(j) / 48.0f) * u(rng);
+    for (double t = c.firstClick; t < c.seconds; t += c.interval) {
+        const size_t at = size_t(std::llround(t * 48000));
+        for (size_t j = 0; j < tick.size() && at + j < b.samples.size(); ++j) b.samples[at + j] += tick[j];
     }
     return b;
 }
 
 struct ClickRun {
     std::vector<float> beats;
-    std::vector<double> clicks;
+    std::vector<double> clicks; // every click of the track
 };
 
-// Plays 8 s of clicks (every 0.5 s from 1 s) at 60 frames a second.
-ClickRun runClicks(bool automatic, int bufferSize, float limiter) {
+struct ListenerSetup {
+    FrequencyRange range = FrequencyRange::Decibal;
+    bool automatic = true;
+    int bufferSize = 40;
+    float limiter = 0;
+};
+
+// Plays the track at 60 frames a second through the real taps with one listener.
+ClickRun runClicks(const ClickTrack& track, const ListenerSetup& setup) {
     SamplerWorld w(60.0, /*fixedTaps=*/false);
     w.sampler(1, true);
-    w.src(0)->clip = audiotest::clipOf(clickTrack(8.0, 1.0, 0.5), "clicks");
+    w.src(0)->clip = audiotest::clipOf(clickTrack(track), "clicks");
     auto* l = w.add<AudioEventListener>("Listener");
-    l->frequencyRange = FrequencyRange::Midrange; // the click's 1 kHz
-    l->automaticThreshold = automatic;
-    l->sampleBufferSize = bufferSize;
-    l->beatLimiter = limiter;
+    l->frequencyRange = setup.range;
+    l->automaticThreshold = setup.automatic;
+    l->sampleBufferSize = setup.bufferSize;
+    l->beatLimiter = setup.limiter;
     ClickRun r;
     AudioEventListener::OnBeatRecognized.clear();
     AudioEventListener::OnBeatRecognized.subscribe(&r, [&r](const Beat& b) { r.beats.push_back(b.time); });
     w.start();
-    w.frames(60 * 8 - 2);
+    w.frames(int(track.seconds * 60) - 2);
     AudioEventListener::OnBeatRecognized.unsubscribe(&r);
-    for (double c = 1.0; c < 7.9; c += 0.5) r.clicks.push_back(c);
-    // Before the first click's duck the buffer holds nothing but floor noise, whose
-    // spread the adaptive test reads as the signal's: what it finds there is no click.
-    std::erase_if(r.beats, [](float t) { return t < 0.9f; });
+    for (double c = track.firstClick; c < track.seconds - 0.1; c += track.interval) r.clicks.push_back(c);
     return r;
 }
 
-void expectOneBeatPerClick(const ClickRun& r) {
-    ASSERT_EQ(r.beats.size(), r.clicks.size()) << ::testing::PrintToString(r.beats);
-    for (size_t i = 0; i < r.clicks.size(); ++i)
-        EXPECT_NEAR(r.beats[i], r.clicks[i], 1.0 / 60 + 1e-4) << "click " << i;
+// One beat per click from `fromClick` on, each at most `maxLatency` seconds after its
+// click, and no other beat anywhere.
+void expectOneBeatPerClick(const ClickRun& r, size_t fromClick, double maxLatency, const std::string& what) {
+    const size_t want = r.clicks.size() - fromClick;
+    ASSERT_EQ(r.beats.size(), want) << what << ": beats at " << ::testing::PrintToString(r.beats);
+    for (size_t i = 0; i < want; ++i) {
+        const double click = r.clicks[fromClick + i];
+        EXPECT_GE(r.beats[i], click - 1e-4) << what << ", click " << click;
+        EXPECT_LE(r.beats[i], click + maxLatency + 1e-4) << what << ", click " << click;
+    }
 }
 
-TEST(BeatListenerClickTrack, AutomaticTestFindsEveryClickWithinAFrame) {
-    expectOneBeatPerClick(runClicks(true, 40, 0.0f));
+constexpr double kFrame = 1.0 / 60;
+
+TEST(BeatListenerClickTrack, AutomaticTestFindsEveryClickOnEveryBandOverNoiseOrSilence) {
+    // The buffer of 40 updates fills at 0.65 s, so the click at 0.25 s is not judged; every
+    // later one must be. The spectrum window is tapered: a click counts once it is some
+    // 10 ms deep into it, so a click early in a frame is found on the next frame, and one
+    // in the second half of a frame one frame later still (1.5 frames at most).
+    struct Case {
+        std::optional<double> floorDb;
+        double phase; // of the clicks within a frame, in frames
+        double maxLatency;
+    };
+    const Case cases[] = {
+        {-50.0, 0.0, kFrame},       {std::nullopt, 0.0, kFrame},
+        {-50.0, 1.0 / 3, kFrame},   {std::nullopt, 1.0 / 3, kFrame},
+        {-50.0, 2.0 / 3, 1.5 * kFrame}, {std::nullopt, 2.0 / 3, 1.5 * kFrame},
+    };
+    for (const Case& c : cases)
+        for (int band = 0; band < kFrequencyRangeCount; ++band) {
+            ClickTrack track;
+            track.floorDb = c.floorDb;
+            track.firstClick = 0.25 + c.phase * kFrame;
+            ListenerSetup setup;
+            setup.range = static_cast<FrequencyRange>(band);
+            const std::string what = frequencyRangeName(setup.range) + " over " +
+                                     (c.floorDb ? "a -50 dBFS floor" : "silence") + ", phase " +
+                                     std::to_string(c.phase);
+            expectOneBeatPerClick(runClicks(track, setup), 1, c.maxLatency, what);
+        }
+}
+
+TEST(BeatListenerClickTrack, AutomaticTestWithAShortBufferAndAClickInEveryFill) {
+    // 20 updates (a third of a second) and clicks every 0.25 s: each click leaves the
+    // buffer before the second one after it arrives, so the buffer always holds one or
+    // two. The first click (0.25 s) falls into the first fill.
+    for (auto floorDb : {std::optional<double>(-50.0), std::optional<double>()}) {
+        ClickTrack track;
+        track.interval = 0.25;
+        track.floorDb = floorDb;
+        ListenerSetup setup;
+        setup.bufferSize = 20;
+        setup.range = FrequencyRange::Midrange;
+        expectOneBeatPerClick(runClicks(track, setup), 1, 1.5 * kFrame, floorDb ? "noise" : "silence");
+    }
 }
 
 TEST(BeatListenerClickTrack, CustomTestNeedsTheLimiterAgainstDoubles) {
-    // A click stays in the 2048-sample spectrum window for two frames, both above 1.3
-    // times the average. The limiter keeps one beat per click.
-    ClickRun unlimited = runClicks(false, 40, 0.0f);
-    EXPECT_GE(unlimited.beats.size(), 2 * unlimited.clicks.size());
-    expectOneBeatPerClick(runClicks(false, 40, 0.2f));
+    // A click stays in the 2048-sample spectrum window for two or three frames, each
+    // above 1.3 times the average. The limiter keeps one beat per click.
+    ClickTrack track;
+    track.floorDb = -50.0;
+    ListenerSetup setup;
+    setup.automatic = false;
+    setup.range = FrequencyRange::Midrange;
+    ClickRun unlimited = runClicks(track, setup);
+    EXPECT_GE(unlimited.beats.size(), 2 * (unlimited.clicks.size() - 1));
+    setup.limiter = 0.2f;
+    // The custom test counts the unfilled part of the buffer as zeros, so the floor noise
+    // of the first updates passes 1.3 times the near-zero average: those beats are the
+    // test's own, not the clicks'.
+    ClickRun limited = runClicks(track, setup);
+    std::erase_if(limited.beats, [](float t) { return t < 0.5f; });
+    expectOneBeatPerClick(limited, 1, 1.5 * kFrame, "custom, limited");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/core/Json.h"
+#include "offline/Scoring.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,7 @@ struct PlayerRun {
     fs::path dir;
     std::vector<SceneSwitch> switches;
     std::vector<std::string> errors;
+    std::vector<double> liveBeats; // times of the live beat listener's beats
     int exitCode = -1;
 };
 
@@ -55,6 +57,8 @@ PlayerRun runPlayer(const std::string& name, const std::string& inputJson, doubl
         if (kind->string == "scene")
             r.switches.push_back({static_cast<long>(v->find("frame")->integer), v->find("t")->number,
                                   static_cast<int>(v->find("index")->integer)});
+        if (kind->string == "event" && v->find("name")->string == "AudioEventListener.OnBeatRecognized")
+            r.liveBeats.push_back(v->find("args")->items.at(0).find("time")->number);
         if (kind->string == "log") {
             const json::Value* level = v->find("level");
             if (level && level->string == "error") r.errors.push_back(v->find("text")->string);
@@ -130,4 +134,26 @@ TEST(PlayerInputs, BadMicFileAndSongsFolderAreOneLineEach) {
     EXPECT_EQ(songs.exitCode, 0);
     EXPECT_TRUE(songs.errors.empty());
     ASSERT_GE(songs.switches.size(), 2u); // the chooser moved on to an experience
+}
+
+TEST(LiveBeats, TheFirstExperienceFollowsTheHouseSong) {
+    // The shipped scene's live listener (the bass band, 0.18 s apart at least) on the
+    // generated house song (75 s), scored against the song's true beats: F 0.919 when
+    // this was written.
+    const fs::path generated = fs::path(BS_BINARY_DIR) / "content" / "generated";
+    const fs::path songs = fs::temp_directory_path() / ("beatscape-scenario-songs-" + std::to_string(::getpid()));
+    fs::remove_all(songs);
+    fs::create_directories(songs);
+    fs::copy_file(generated / "songs" / "house_124.flac", songs / "house_124.flac");
+    fs::copy_file(generated / "recordings" / "house_124.json", songs / "house_124.json");
+    PlayerRun r = runPlayer("livebeats", "[]", 77,
+                            "--scene 1 --songs \"" + songs.string() + "\" --trace-events OnBeatRecognized");
+    fs::remove_all(songs);
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    auto truth = offline::readBeatTimes((generated / "songs" / "house_124.beats.json").string());
+    ASSERT_TRUE(truth) << truth.error().message();
+    const offline::BeatScore score = offline::scoreBeats(r.liveBeats, *truth);
+    EXPECT_GE(score.fMeasure, 0.91) << score.fMeasure << ": " << score.matched << " of " << score.reference << " true beats, "
+                                   << score.estimated << " found";
 }
