@@ -8,157 +8,14 @@
 #include <unordered_map>
 
 #include "host/core/Log.h"
+#include "host/render/shaders/Shaders.h"
 
 namespace {
 
 // ---- programs ---------------------------------------------------------------------------
 
+// The size of the light arrays in shaders/surface.frag.glsl.
 constexpr int MAX_LIGHTS = 8;
-
-const char* SURFACE_VS = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 i_m0;
-layout(location = 4) in vec4 i_m1;
-layout(location = 5) in vec4 i_m2;
-layout(location = 6) in vec4 i_m3;
-layout(location = 7) in vec4 i_color;
-layout(location = 8) in vec4 i_emission;
-layout(location = 9) in vec4 i_blend;
-uniform mat4 u_viewProj;
-out vec3 v_worldPos;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
-out vec3 v_emission;
-out vec4 v_blend;
-void main() {
-    mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
-    vec4 wp = m * vec4(a_pos, 1.0);
-    v_worldPos = wp.xyz;
-    // Placements are translate-rotate-scale, so the inverse transpose of the upper 3x3
-    // is the matrix with each column divided by its squared length: no per-vertex inverse.
-    mat3 r = mat3(m);
-    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
-    v_normal = r * (a_normal / max(s2, vec3(1e-12)));
-    v_uv = a_uv;
-    v_color = i_color;
-    v_emission = i_emission.rgb;
-    v_blend = i_blend;
-    gl_Position = u_viewProj * wp;
-}
-)";
-
-const char* SURFACE_FS = R"(#version 330 core
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-in vec3 v_emission;
-in vec4 v_blend;
-uniform sampler2D u_tex;
-uniform int u_lit;
-uniform vec3 u_ambient;
-uniform vec3 u_cameraPos;
-uniform int u_lightCount;
-uniform vec4 u_lightPos[8];   // w = 0: xyz is the direction the light travels; w = 1: a point
-uniform vec4 u_lightColor[8]; // rgb already scaled by intensity, a = range
-out vec4 o_color;
-void main() {
-    vec4 albedo = v_color * texture(u_tex, v_uv);
-    albedo.rgb = mix(albedo.rgb, v_blend.rgb, clamp(v_blend.a, 0.0, 1.0));
-    vec3 c = albedo.rgb;
-    if (u_lit == 1) {
-        vec3 n = normalize(v_normal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 toEye = normalize(u_cameraPos - v_worldPos);
-        vec3 diffuse = u_ambient;
-        vec3 spec = vec3(0.0);
-        for (int i = 0; i < u_lightCount; ++i) {
-            vec3 l;
-            float att = 1.0;
-            if (u_lightPos[i].w == 0.0) {
-                l = normalize(-u_lightPos[i].xyz);
-            } else {
-                vec3 d = u_lightPos[i].xyz - v_worldPos;
-                float dist = length(d);
-                l = d / max(dist, 1e-5);
-                float f = clamp(1.0 - dist / max(u_lightColor[i].a, 1e-5), 0.0, 1.0);
-                att = f * f;
-            }
-            float ndl = max(dot(n, l), 0.0);
-            diffuse += u_lightColor[i].rgb * ndl * att;
-            if (ndl > 0.0) {
-                vec3 h = normalize(l + toEye);
-                spec += u_lightColor[i].rgb * pow(max(dot(n, h), 0.0), 32.0) * 0.25 * att;
-            }
-        }
-        c = albedo.rgb * diffuse + spec;
-    }
-    o_color = vec4(c + v_emission, albedo.a);
-}
-)";
-
-const char* TEXTURED_FS = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_tex;
-out vec4 o_color;
-void main() {
-    vec4 c = v_color * texture(u_tex, v_uv);
-    if (c.a <= 0.002) discard;
-    o_color = c;
-}
-)";
-
-const char* TEXTURED_VS = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec4 a_color;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_viewProj;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_viewProj * vec4(a_pos, 1.0);
-}
-)";
-
-const char* SCREEN_VS = R"(#version 330 core
-out vec2 v_ndc;
-void main() {
-    // One triangle that covers the viewport.
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* SCREEN_FS = R"(#version 330 core
-in vec2 v_ndc;
-uniform int u_mode; // 0: sky gradient, 1: flat colour
-uniform mat4 u_invViewProj;
-uniform vec4 u_color;
-uniform vec4 u_skyTop;
-uniform vec4 u_skyHorizon;
-uniform vec4 u_skyBottom;
-out vec4 o_color;
-void main() {
-    if (u_mode == 1) {
-        o_color = u_color;
-        return;
-    }
-    vec4 nearP = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
-    vec4 farP = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
-    float y = dir.y;
-    vec4 c = y >= 0.0 ? mix(u_skyHorizon, u_skyTop, pow(y, 0.6))
-                      : mix(u_skyHorizon, u_skyBottom, pow(-y, 0.4));
-    o_color = vec4(c.rgb, 1.0);
-}
-)";
 
 struct ProgramSource {
     const char* name;
@@ -170,9 +27,9 @@ struct ProgramSource {
 // here costs far less than per-instance overhead in software GL drivers, and still gives
 // one draw call per batch.)
 const ProgramSource PROGRAMS[] = {
-    {"surface", SURFACE_VS, SURFACE_FS},
-    {"textured", TEXTURED_VS, TEXTURED_FS},
-    {"screen", SCREEN_VS, SCREEN_FS},
+    {"surface", shaders::surfaceVert, shaders::surfaceFrag},
+    {"textured", shaders::texturedVert, shaders::texturedFrag},
+    {"screen", shaders::screenVert, shaders::screenFrag},
 };
 enum ProgramId { P_SURFACE, P_TEXTURED, P_SCREEN, P_COUNT };
 

@@ -6,6 +6,7 @@
 
 #include "host/core/Log.h"
 #include "host/render/Texture.h"
+#include "host/render/shaders/Shaders.h"
 
 void UiDrawList::push(const UiVertex& v, const Texture* tex) {
     if (batches.empty() || batches.back().texture != tex) {
@@ -49,26 +50,6 @@ void UiDrawList::line(Vec2 a, Vec2 b, float width, Color c) {
     Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     quad(corners, uvs, c, nullptr);
 }
-
-namespace {
-const char* kVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uMvp;
-out vec2 vUv;
-out vec4 vColor;
-void main() { vUv = aUv; vColor = aColor; gl_Position = uMvp * vec4(aPos, 1.0); }
-)";
-const char* kFs = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; }
-)";
-
-} // namespace
 
 struct UiPass::Impl {
     GLuint program = 0, vao = 0, vbo = 0, white = 0;
@@ -133,7 +114,7 @@ UiPass::~UiPass() = default;
 
 Result<void> UiPass::init() {
     m = std::make_unique<Impl>();
-    auto program = compileGlProgram("ui", kVs, kFs);
+    auto program = compileGlProgram("ui", shaders::uiVert, shaders::uiFrag);
     if (!program) return program.error();
     m->program = *program;
     m->mvpLoc = glGetUniformLocation(m->program, "uMvp");

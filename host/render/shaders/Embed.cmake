@@ -1,0 +1,46 @@
+# Builds the shaders into the binary: every *.glsl in SRC_DIR becomes a string constant
+# in OUT_DIR/host/render/shaders/Shaders.{h,cpp}, named after the file in camelCase
+# ("surface.vert.glsl" -> shaders::surfaceVert). The text is copied byte for byte, so
+# what the driver compiles is exactly the file. Run by the build whenever a shader
+# changes:
+#   cmake -DSRC_DIR=<host/render/shaders> -DOUT_DIR=<generated dir> -P Embed.cmake
+file(GLOB files RELATIVE "${SRC_DIR}" "${SRC_DIR}/*.glsl")
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "Embed.cmake: no .glsl files in ${SRC_DIR}")
+endif()
+
+set(h "// Generated from host/render/shaders/*.glsl by Embed.cmake at build time: edit the\n")
+string(APPEND h "// .glsl files, not this.\n#pragma once\n\nnamespace shaders {\n")
+set(cpp "// Generated from host/render/shaders/*.glsl by Embed.cmake at build time.\n")
+string(APPEND cpp "#include \"host/render/shaders/Shaders.h\"\n\nnamespace shaders {\n")
+foreach(f ${files})
+  string(REGEX REPLACE "\\.glsl$" "" base "${f}")
+  string(REGEX REPLACE "[^A-Za-z0-9]+" ";" words "${base}")
+  set(id)
+  foreach(w ${words})
+    if(id)
+      string(SUBSTRING "${w}" 0 1 first)
+      string(SUBSTRING "${w}" 1 -1 rest)
+      string(TOUPPER "${first}" first)
+      string(APPEND id "${first}${rest}")
+    else()
+      set(id "${w}")
+    endif()
+  endforeach()
+  if(NOT id MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "Embed.cmake: ${SRC_DIR}/${f}: the name does not make a C++ identifier ('${id}')")
+  endif()
+  file(READ "${SRC_DIR}/${f}" text)
+  string(FIND "${text}" ")glsl\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "Embed.cmake: ${SRC_DIR}/${f} contains ')glsl\"', which would end the string early")
+  endif()
+  string(APPEND h "extern const char* const ${id}; // ${f}\n")
+  string(APPEND cpp "const char* const ${id} = R\"glsl(${text})glsl\";\n")
+endforeach()
+string(APPEND h "} // namespace shaders\n")
+string(APPEND cpp "} // namespace shaders\n")
+
+file(WRITE "${OUT_DIR}/host/render/shaders/Shaders.h" "${h}")
+file(WRITE "${OUT_DIR}/host/render/shaders/Shaders.cpp" "${cpp}")
