@@ -2,5 +2,4 @@
 bs_bench(audio_sampler_recording SOURCES audio_sampler_recording.cpp
   LIBS bs_audio simdjson::simdjson)
 bs_bench(audio_sampler_queries SOURCES audio_sampler_queries.cpp
-  LIBS bs_audio
-  COMPONENTS bs_audio bs_host_audio)
+  LIBS bs_audio bs_host_audio)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/player/AllComponents.h"
 #include "bench/render_scenes.h"
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
@@ -136,6 +137,7 @@ static void BM_SubmitContentScene(benchmark::State& state) {
         state.SkipWithError("no EGL context");
         return;
     }
+    registerAllComponents();
     Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content"});
     std::string path = std::string(BS_SOURCE_DIR) + "/content/scenes/scene" + std::to_string(state.range(0)) + ".json";
     auto scene = scenefile::load(path, static_cast<int>(state.range(0)));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/Components.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
 #include "host/scene/SceneFile.h"
@@ -28,7 +29,11 @@ public:
             .field("label", &Pulse::label);
     }
 };
-BS_COMPONENT(Pulse)
+// Pulse, and the host's components (the generated scene holds ScreenFaders).
+void registerBenchComponents() {
+    registerHostComponents();
+    registerComponent<Pulse>("Pulse");
+}
 
 std::string object(int id, int depth, int fanout, int& budget, const std::string& rootName) {
     std::string name = "Obj" + std::to_string(id);
@@ -80,6 +85,7 @@ std::string templateScene(int count, bool light) {
 }
 
 void BM_SceneParse5000(benchmark::State& state) {
+    registerBenchComponents();
     std::string text = generatedScene(5000);
     for (auto _ : state) {
         auto src = scenefile::parse(text, "generated.json");
@@ -91,6 +97,7 @@ BENCHMARK(BM_SceneParse5000)->Unit(benchmark::kMillisecond);
 
 void BM_SceneLoad5000(benchmark::State& state) {
     Log::setStderrEnabled(false);
+    registerBenchComponents();
     std::string text = generatedScene(5000);
     size_t objects = 0;
     for (auto _ : state) {
@@ -111,6 +118,7 @@ BENCHMARK(BM_SceneLoad5000)->Unit(benchmark::kMillisecond);
 // Arg 0: three components per object (Transform, a 6-field component with a list and a
 // reference, a 3-field one); arg 1: the Transform and one 3-field component.
 void BM_CloneTemplate50(benchmark::State& state) {
+    registerBenchComponents();
     std::string text = templateScene(50, state.range(0) == 1);
     auto fresh = [&]() -> std::unique_ptr<Scene> {
         auto loaded = scenefile::loadText(text, "template.json");

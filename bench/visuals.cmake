@@ -1,6 +1,5 @@
 # Reactive visuals: every reactive component of a busy scene, with their sampler queries.
 if(TARGET bs_visuals)
   bs_bench(bench_visuals SOURCES ${CMAKE_CURRENT_LIST_DIR}/visuals_frame.cpp
-    LIBS bs_visuals bs_host_audio bs_platform_scripted
-    COMPONENTS bs_visuals bs_audio bs_host_audio bs_host_render)
+    LIBS bs_visuals bs_host_audio bs_platform_scripted bs_audio bs_host_render)
 endif()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/Components.h"
 #include "host/core/Log.h"
 #include "host/scene/SceneFile.h"
 
@@ -51,11 +52,12 @@ public:
 } // namespace
 
 BS_ENUM_NAMES(Shade, "Dark", "Light")
-BS_COMPONENT(Everything)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         Log::setStderrEnabled(false);
+        registerHostComponents();
+        registerComponent<Everything>("Everything");
         return true;
     }();
     (void)quiet;

@@ -1,5 +1,7 @@
 #include "app/player/Player.h"
 
+#include "app/player/AllComponents.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +222,7 @@ bool Player::addSongOverrides() {
 }
 
 int Player::run() {
+    registerAllComponents();
     Assets::setSearchPaths({m_opt.contentDir, m_opt.generatedDir});
     std::error_code ec;
     if (!std::filesystem::is_directory(m_opt.contentDir, ec)) {

@@ -6,6 +6,7 @@
 #include "host/audio/Audio.h"
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
+#include "host/scene/Registry.h"
 
 namespace {
 
@@ -80,6 +81,5 @@ void registerAudioClipLoader() {
     });
 }
 
-namespace {
-[[maybe_unused]] const bool g_clipLoaderRegistered = (registerAudioClipLoader(), true);
-}
+// Run by registerHostAudioComponents(), so scene files can name clips.
+BS_REGISTER_STEP(AudioClipLoader) { registerAudioClipLoader(); }

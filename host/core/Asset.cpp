@@ -37,10 +37,20 @@ std::shared_ptr<TextAsset> loadText(const std::string& resolved) {
     return t;
 }
 
-const bool textRegistered = [] {
-    Assets::registerLoader<TextAsset>(loadText);
-    return true;
-}();
+// The core's own loader (text), added on first use rather than from a static
+// initialiser, so it is there however the program was linked.
+void addBuiltinLoaders() {
+    static const bool added = [] {
+        bool present;
+        {
+            std::lock_guard l(reg().mutex);
+            present = reg().loaders.count(typeid(TextAsset)) != 0; // a program's own wins
+        }
+        if (!present) Assets::registerLoader<TextAsset>(loadText);
+        return true;
+    }();
+    (void)added;
+}
 } // namespace
 
 void Assets::registerLoader(std::type_index type, Loader loader) {
@@ -49,12 +59,13 @@ void Assets::registerLoader(std::type_index type, Loader loader) {
 }
 
 bool Assets::hasLoader(std::type_index type) {
+    addBuiltinLoaders();
     std::lock_guard l(reg().mutex);
     return reg().loaders.count(type) != 0;
 }
 
 std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path) {
-    (void)textRegistered;
+    addBuiltinLoaders();
     Loader loader;
     {
         std::lock_guard l(reg().mutex);

@@ -9,6 +9,7 @@
 #include "host/render/RenderFields.h"
 #include "host/render/Sprite.h"
 #include "host/render/Texture.h"
+#include "host/scene/Registry.h"
 
 namespace {
 // Reads a material file: errors are reported as file:line:column, once each.
@@ -68,11 +69,12 @@ std::shared_ptr<Mesh> loadMesh(const std::string& path) {
     return m.value();
 }
 
-const bool g_registered = [] {
+} // namespace
+
+// Run by registerHostRenderComponents().
+BS_REGISTER_STEP(RenderAssetLoaders) {
     Assets::registerLoader<Texture>([](const std::string& p) { return Texture::load(p); });
     Assets::registerLoader<Sprite>([](const std::string& p) { return std::make_shared<Sprite>(Texture::load(p)); });
     Assets::registerLoader<Mesh>(loadMesh);
     Assets::registerLoader<Material>(loadMaterialFile);
-    return true;
-}();
-} // namespace
+}

@@ -9,8 +9,14 @@
 
 namespace registry {
 namespace {
+// Transform is part of every object, so it is known in every program from the start.
 std::vector<TypeInfo*>& types() {
-    static std::vector<TypeInfo*> v;
+    static std::vector<TypeInfo*> v = [] {
+        TypeInfo& t = typeInfoOf<Transform>();
+        t.name = "Transform";
+        t.registered = true;
+        return std::vector<TypeInfo*>{&t};
+    }();
     return v;
 }
 } // namespace
@@ -26,8 +32,6 @@ void add(TypeInfo* t) {
     types().push_back(t);
 }
 } // namespace registry
-
-BS_COMPONENT(Transform)
 
 Component* CloneContext::remapComponent(Component* original) const {
     SceneObject* src = &original->object();

@@ -1,4 +1,4 @@
-// The component registry: every component type registers itself once, with its
+// The component registry: every component type is registered once, with its
 // scene-settable fields and its invokable methods.
 //
 //   class ObjectScale : public Behaviour {
@@ -15,6 +15,13 @@
 //       }
 //   };
 //   BS_COMPONENT(ObjectScale)          // in ObjectScale.cpp
+//
+// BS_COMPONENT does not register anything by itself: it defines the type's registration
+// step, and the build collects every BS_COMPONENT line of a library's sources into that
+// library's one register function (registerVisualsComponents() for visuals/, declared
+// in visuals/Components.h). A program calls the register functions of the libraries it
+// uses before it loads a scene; each also registers the libraries it is built on, and
+// calling one twice does nothing. docs/components.md tells the whole story.
 //
 // The same description serves scene loading and writing, clone, schedule-by-name,
 // scene-bound action lists and the trace. A field's name is its JSON key.
@@ -138,6 +145,11 @@ namespace registry {
 const TypeInfo* find(std::string_view name);
 std::vector<const TypeInfo*> all();
 void add(TypeInfo* t);
+// For a component name some library of this build declares, the register function
+// that adds it ("registerVisualsComponents" for "Rotate"); nullptr for any other name.
+// The build writes this table from the libraries' BS_COMPONENT lines, so that a program
+// that forgot a register call is told which one.
+const char* registerFunctionOf(std::string_view componentName);
 } // namespace registry
 
 template <class T> constexpr uint16_t hookMaskOf() {
@@ -154,7 +166,11 @@ template <class T> constexpr uint16_t hookMaskOf() {
     return m;
 }
 
-// The type record of T, created on first use (registered or not).
+template <class T> class ComponentTypeBase;
+
+// The type record of T, created and described on first use, registered or not: a
+// component added from C++ clones and writes its fields even in a program that never
+// registered its type by name.
 template <class T> TypeInfo& typeInfoOf() {
     static TypeInfo info = [] {
         TypeInfo t;
@@ -163,6 +179,8 @@ template <class T> TypeInfo& typeInfoOf() {
         t.hooks = hookMaskOf<T>();
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
             t.create = []() -> Component* { return new T(); };
+        ComponentTypeBase<T> ct(t);
+        if constexpr (requires { T::Describe(ct); }) T::Describe(ct);
         return t;
     }();
     return info;
@@ -249,11 +267,7 @@ public:
     // Takes over the fields and methods a base class registered.
     template <class Base> ComponentTypeBase& inherit() {
         static_assert(std::is_base_of_v<Base, T>);
-        TypeInfo& b = typeInfoOf<Base>();
-        if (!b.registered && b.fields.empty()) {
-            ComponentTypeBase<Base> bt(b);
-            if constexpr (requires { Base::Describe(bt); }) Base::Describe(bt);
-        }
+        const TypeInfo& b = typeInfoOf<Base>();
         for (auto& f : b.fields) m_info.fields.push_back(f);
         for (auto& m : b.methods) m_info.methods.push_back(m);
         return *this;
@@ -298,25 +312,34 @@ template <class S> const std::vector<FieldInfo>& recordFields() {
     return fields;
 }
 
+// Makes T findable by `name` (scene files, addComponent(name)). A second call for the
+// same type does nothing. Libraries do not call this directly: see BS_COMPONENT.
 template <class T> bool registerComponent(const char* name) {
     TypeInfo& t = typeInfoOf<T>();
     if (t.registered) return true;
     t.name = name;
-    if (t.fields.empty() && t.methods.empty()) {
-        ComponentType<T> ct(t);
-        if constexpr (requires { T::Describe(ct); }) T::Describe(ct);
-    }
     t.registered = true;
     registry::add(&t);
     return true;
 }
 
-#define BS_CONCAT_INNER(a, b) a##b
-#define BS_CONCAT(a, b) BS_CONCAT_INNER(a, b)
-// Registers a component type under its class name.
+// In a library's .cpp, at namespace scope and at the start of a line (the build finds
+// these lines): defines the registration step of component type T under its class name,
+// which the library's generated register function calls. T is a plain class name (write
+// a using-declaration for a type in a namespace).
 #define BS_COMPONENT(T)                                                                      \
-    [[maybe_unused]] static const bool BS_CONCAT(bs_registered_, __LINE__) =                \
-        ::registerComponent<T>(#T);
+    void bsRegisterComponent_##T();                                                         \
+    void bsRegisterComponent_##T() { ::registerComponent<T>(#T); }
+// The same under a scene name other than the class name: BS_COMPONENT_NAMED(UiImage, "Image").
+#define BS_COMPONENT_NAMED(T, NAME)                                                          \
+    void bsRegisterComponent_##T();                                                         \
+    void bsRegisterComponent_##T() { ::registerComponent<T>(NAME); }
+// A registration step that is not a component (asset loaders, backends): the library's
+// register function runs the body that follows, once.
+//   BS_REGISTER_STEP(RenderAssetLoaders) { Assets::registerLoader<Texture>(...); }
+#define BS_REGISTER_STEP(NAME)                                                               \
+    void bsRegisterStep_##NAME();                                                           \
+    void bsRegisterStep_##NAME()
 
 // ---- enum names ---------------------------------------------------------------------
 

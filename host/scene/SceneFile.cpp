@@ -308,6 +308,13 @@ private:
         }
         if (!t || !t->create) {
             m_place.component.clear();
+            if (!t)
+                if (const char* fn = registry::registerFunctionOf(typeName)) {
+                    // A real component whose library this program never registered.
+                    error(*typeV, "component \"" + typeName + "\" is not registered: this program must call " +
+                                      fn + "() before loading scenes (see docs/components.md)");
+                    return;
+                }
             error(*typeV, "unknown component \"" + typeName + "\"" + didYouMean(typeName, componentNames()) +
                               (t ? " (it is an abstract type)" : ""));
             return;

@@ -6,7 +6,7 @@
 #include "host/render/UiPass.h"
 #include "host/ui/Canvas.h"
 
-[[maybe_unused]] static const bool bs_registered_ui_image = registerComponent<UiImage>("Image");
+BS_COMPONENT_NAMED(UiImage, "Image")
 
 void Graphic::describeGraphic(ComponentType<Graphic>& t) {
     t.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);

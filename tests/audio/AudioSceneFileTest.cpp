@@ -10,10 +10,12 @@
 #include "audio/AudioFileEventListener.h"
 #include "audio/AudioRecorder.h"
 #include "host/scene/SceneFile.h"
+#include "audio/Components.h"
 
 namespace {
 
 std::unique_ptr<Scene> buildScene(const std::string& text) {
+    registerAudioComponents();
     auto src = scenefile::parse(text, "audio_scene.json");
     EXPECT_TRUE(src) << src.error().message();
     if (!src) return nullptr;
@@ -106,6 +108,7 @@ TEST(AudioSceneFile, EverySettingLoadsUnderItsName) {
 TEST(AudioSceneFile, WrongValuesAreLoadErrorsNamingTheField) {
     const char* text = R"({ "name": "Bad", "objects": [ { "name": "L", "components": [
         { "component": "AudioEventListener", "frequencyRange": "Treble" } ] } ] })";
+    registerAudioComponents();
     auto src = scenefile::parse(text, "bad_scene.json");
     ASSERT_TRUE(src);
     auto scene = scenefile::build(**src);

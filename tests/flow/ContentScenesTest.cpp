@@ -15,6 +15,7 @@
 #include "host/render/MeshRenderer.h"
 #include "host/scene/SceneFile.h"
 #include "host/ui/Slider.h"
+#include "app/player/AllComponents.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Loaded {
     LogCapture log;
     std::unique_ptr<Scene> scene;
     explicit Loaded(const std::string& file) {
+        registerAllComponents();
         Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content",
                                 std::string(BS_BINARY_DIR) + "/content/generated"});
         auto r = scenefile::load(Assets::resolve("scenes/" + file));

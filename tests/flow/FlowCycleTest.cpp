@@ -14,6 +14,7 @@
 #include "host/input/Headset.h"
 #include "host/scene/SceneManager.h"
 #include "host/time/Time.h"
+#include "app/player/AllComponents.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct Switch {
 } // namespace
 
 TEST(FlowCycle, ChooserAndExperiencesAlternateSongAfterSong) {
+    registerAllComponents();
     const auto dir = std::filesystem::temp_directory_path() / "bs_flow_cycle";
     std::filesystem::create_directories(dir);
     const std::string a = writeSong(dir, "short_a", 1.5), b = writeSong(dir, "short_b", 1.5);

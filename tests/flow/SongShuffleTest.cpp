@@ -13,6 +13,7 @@
 #include "host/core/Random.h"
 #include "host/scene/SceneFile.h"
 #include "tests/flow/FlowTestWorld.h"
+#include "flow/Components.h"
 
 using flowtest::World;
 
@@ -172,6 +173,7 @@ TEST(randomsongs, SceneFileWithMissingAndUnreadableSongsPlaysTheGoodOne) {
     Random::seed(5);
     for (int run = 0; run < 6; ++run) {
         World w;
+        registerFlowComponents();
         auto scene = scenefile::loadText(text, "songs.json", 1);
         ASSERT_TRUE(scene) << scene.error().message() << "\n" << w.log.joined();
         w.start(std::move(scene.value()));

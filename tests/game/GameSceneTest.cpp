@@ -10,8 +10,10 @@
 #include "host/core/Asset.h"
 #include "host/scene/SceneFile.h"
 #include "tests/game/GameFixture.h"
+#include "app/player/AllComponents.h"
 
 TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
+    registerAllComponents();
     Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content", std::string(BS_BINARY_DIR) + "/content/generated"});
     if (!std::filesystem::exists(std::string(BS_BINARY_DIR) + "/content/generated/recordings/house_124.json"))
         GTEST_SKIP() << "the generated content is not built (target bs_content)";

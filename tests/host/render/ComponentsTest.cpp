@@ -16,6 +16,7 @@
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TrailRenderer.h"
 #include "host/time/Time.h"
+#include "host/render/Components.h"
 
 namespace {
 std::string tempDir() {
@@ -238,6 +239,7 @@ TEST(LineRenderer, PositionEditing) {
 }
 
 TEST(RenderAssets, MissingAndBrokenFilesLogOnceAndFallBack) {
+    registerHostRenderComponents(); // the loaders
     std::string dir = tempDir();
     LogCapture log;
 

@@ -8,6 +8,7 @@
 #include "host/render/MeshRenderer.h"
 #include "host/render/ParticleEmitter.h"
 #include "host/render/SpriteRenderer.h"
+#include "host/render/Components.h"
 
 namespace {
 class TestContext final : public ReadContext {
@@ -22,6 +23,7 @@ public:
 
 // Reads `text` into component `c` with the registered description of its type.
 std::vector<std::string> readInto(Component* c, const char* typeName, const std::string& text) {
+    registerHostRenderComponents();
     auto v = json::parse(text, "test");
     EXPECT_TRUE(v.ok()) << (v.ok() ? "" : v.error().message());
     const TypeInfo* t = registry::find(typeName);

@@ -16,6 +16,7 @@ namespace {
 class ActionLists : public ::testing::Test {
 protected:
     void SetUp() override {
+        registerSceneTestComponents();
         journal().clear();
         a = w.add<Probe>("A");
         b = w.add<Probe>("B", &a->object());

@@ -17,7 +17,10 @@ using ::testing::IsEmpty;
 namespace {
 class Lifecycle : public ::testing::Test {
 protected:
-    void SetUp() override { journal().clear(); }
+    void SetUp() override {
+        registerSceneTestComponents();
+        journal().clear();
+    }
     TestWorld w;
     std::vector<std::string>& j() { return journal().lines; }
 };

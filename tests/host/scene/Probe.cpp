@@ -10,6 +10,8 @@ Journal& journal() {
 using coretest::Linker;
 using coretest::Probe;
 using coretest::Thrower;
-BS_COMPONENT(Probe)
-BS_COMPONENT(Linker)
-BS_COMPONENT(Thrower)
+void coretest::registerSceneTestComponents() {
+    registerComponent<Probe>("Probe");
+    registerComponent<Linker>("Linker");
+    registerComponent<Thrower>("Thrower");
+}

@@ -14,6 +14,9 @@ namespace coretest {
 
 Journal& journal();
 
+// Makes Probe, Linker and Thrower known by name (scene text, addComponent("Probe")).
+void registerSceneTestComponents();
+
 class Probe : public Behaviour {
 public:
     std::string label; // defaults to the object's name

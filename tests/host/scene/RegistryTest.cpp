@@ -72,13 +72,14 @@ public:
 };
 } // namespace
 
-BS_COMPONENT(Fields)
-BS_COMPONENT(MoreFields)
 
 namespace {
 class Registry : public ::testing::Test {
 protected:
     Registry() {
+        registerSceneTestComponents();
+        registerComponent<Fields>("Fields");
+        registerComponent<MoreFields>("MoreFields");
         target = w.object("Target");
         target->addComponent<Probe>();
         f = w.object("Holder")->addComponent<Fields>();

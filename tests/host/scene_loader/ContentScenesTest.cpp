@@ -7,8 +7,10 @@
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
 #include "host/scene/SceneManager.h"
+#include "app/player/AllComponents.h"
 
 TEST(ContentScenes, EveryListedSceneLoads) {
+    registerAllComponents();
     LogCapture quiet; // missing generated songs are error lines, not load failures
     std::string content = std::string(BS_SOURCE_DIR) + "/content";
     Assets::setSearchPaths({content, std::string(BS_BINARY_DIR) + "/content/generated"});

@@ -49,6 +49,8 @@ void Probe::Describe(ComponentType<Probe>& t) {
 using loadertest::AllKinds;
 using loadertest::Probe;
 using loadertest::Target;
-BS_COMPONENT(Target)
-BS_COMPONENT(AllKinds)
-BS_COMPONENT(Probe)
+void loadertest::registerLoaderTestComponents() {
+    registerComponent<Target>("Target");
+    registerComponent<AllKinds>("AllKinds");
+    registerComponent<Probe>("Probe");
+}

@@ -107,6 +107,9 @@ public:
     }
 };
 
+// Makes Target, AllKinds and Probe known by name to the scene loader.
+void registerLoaderTestComponents();
+
 } // namespace loadertest
 
 BS_ENUM_NAMES(loadertest::Mood, "Calm", "Lively", "Wild")

@@ -28,6 +28,7 @@ std::string loadError(const std::string& text) {
 class SceneFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        registerLoaderTestComponents();
         dir = std::filesystem::temp_directory_path() / "bs_scene_loader_test";
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "notes.txt") << "some notes";

@@ -26,6 +26,7 @@ std::string probeScene(const std::string& name, const std::string& tag, float ti
 class SceneManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        registerLoaderTestComponents();
         Probe::reset();
         dir = std::filesystem::temp_directory_path() /
               ("bs_scene_manager_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
