@@ -1,0 +1,67 @@
+"""Experience 1, Pulse Ring (content/scenes/scene1.json)."""
+import math
+
+from .common import (
+    obj, mesh, hsv, scaled, color_change, point_light, particles, pulse_animator, analysis,
+    beat_listener, emit, arc, orbit_line, floor, load_kept, set_sky, write)
+
+
+# ---- 1: Pulse Ring -------------------------------------------------------------------------
+# A ring of cubes stands upright in front of the viewer, each cube tinted by its band and
+# pushed outwards by the mid spectrum; a core in the middle breathes with the loudness and
+# bursts sparks on bass beats; a half-circle of glowing cells shows the spectrum behind.
+
+def build():
+    d, kept = load_kept("scene1.json")
+    set_sky(kept["Main Camera"], (0.01, 0.0, 0.04), (0.12, 0.02, 0.16), (0.0, 0.0, 0.01))
+    centre = (0, 3.4, 11)
+    n, radius = 24, 3.0
+    bands = ["SubBase", "Bass", "LowMidrange", "Midrange", "UpperMidrange", "High"]
+    cubes = []
+    for i in range(n):
+        th = 2 * math.pi * i / n
+        band = bands[(i * len(bands)) // n]
+        hue = 0.83 + 0.55 * i / n  # magenta through red and orange to cyan
+        low, high = hsv(hue, 0.9, 0.18), hsv(hue, 0.55, 1.0)
+        cubes.append(obj(f"Cube {i}", (radius * math.cos(th), radius * math.sin(th), 0),
+                         (0, 0, math.degrees(th) - 90), (0.42, 0.42, 0.42),
+                         [mesh("Cube", "Lit", low, scaled(hsv(hue, 1, 1), 0.4)),
+                          color_change(band, low, high, lerp=12),
+                          {"component": "Rotate", "speed": 40 + 7 * (i % 5)}]))
+    ring = obj("Ring", centre, components=[{
+        "component": "ObjectPositionWaveform", "frequencyRange": "Midrange", "sensitivity": 1.0,
+        "objects": [f"Ring/Cube {i}" for i in range(n)], "positionAxis": [0, 1, 0], "maxHeight": 1.1,
+        "lerpSpeed": 10}], children=cubes)
+
+    core = obj("Core", centre, scale=(1.3, 1.3, 1.3), components=[
+        mesh("Sphere", "Lit", (0.6, 0.1, 0.3), (0.35, 0.04, 0.2)),
+        color_change("Bass", (0.35, 0.05, 0.25), (1.0, 0.55, 0.75), lerp=10),
+        point_light((1, 0.3, 0.6), 2.5, 9),
+        pulse_animator((1.1, 1.1, 1.1), (1.6, 1.6, 1.6), 0.8),
+        {"component": "ObjectScale", "frequencyRange": "Decibal", "sensitivity": 9, "objects": ["Core"]}],
+        children=[obj("Halo", scale=(1.25, 1.25, 1.25), components=[
+            mesh("Sphere", "Unlit/Transparent", (1, 0.4, 0.8, 0.12))])])
+
+    burst = obj("Burst", centre, components=[
+        particles(0, 1.6, 5.5, 0.28, (1, 0.55, 0.85), fade_to=(0.4, 0.3, 1), play=True, max_particles=600,
+                  end_size=0.2),
+        {"component": "ParticleFrequencyEmitter"}])
+    sparks = obj("Sparks", centre, components=[
+        particles(0, 2.5, 1.6, 0.12, (0.5, 0.9, 1), fade_to=(1, 0.4, 1), shape=3.0, max_particles=500),
+        {"component": "ParticleFrequencyEmitter"}])
+    dust = obj("Dust", (0, 3, 8), components=[
+        particles(14, 9, 0.25, 0.09, (0.6, 0.5, 1.0), shape=12, max_particles=200)])
+
+    backdrop = arc("Spectrum Arc", (0, 0.1, 0), (0, 0, 0), "LowMidrange", 32, 12, 19, 5.0, 130,
+                   (0.1, 0.9, 1.0, 0.9), (1.0, 0.2, 0.8, 0.9), "textures/glow.png")
+    beats = beat_listener("Beats", "Bass", [emit("Burst", 70)], level_target="Sparks", level_max=5)
+    fill = obj("Fill Light", (0, 6, 2), (60, 0, 0), components=[
+        {"component": "Light", "type": "Directional", "color": [0.55, 0.5, 0.8], "intensity": 0.45}])
+    rim = obj("Rim Light", (0, 1, 14), components=[point_light((0.3, 0.6, 1), 3, 12),
+                                                    color_change("High", (0.1, 0.2, 0.6), (0.5, 0.9, 1), lerp=6)])
+    circles = obj("Floor Circles", (0, 0.02, 11), children=[
+        orbit_line(f"Circle {k}", 2.5 + 3.2 * k, hsv(0.85 - 0.06 * k, 0.8, 0.5, 0.5), hsv(0.55, 0.8, 0.5, 0.5),
+                   width=0.06) for k in range(6)])
+    objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
+               floor((0.05, 0.04, 0.08)), circles, ring, core, burst, sparks, dust, backdrop, rim]
+    write("scene1.json", {"name": "Pulse Ring", "objects": objects, "templates": []})
