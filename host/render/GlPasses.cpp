@@ -1,0 +1,251 @@
+// Drawing one view, pass by pass: surfaces (instanced), sprites, lines turned towards the
+// eye, particle billboards, and the full-screen sky and fade.
+#include "host/render/GlRendererImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Points the instance attributes at `first` in the frame's instance buffer.
+void GlRenderer::Impl::instanceAttribs(size_t base, size_t stride, size_t first,
+                                       std::initializer_list<std::pair<GLuint, int>> layout) {
+    size_t off = base + first * stride;
+    for (auto [loc, comps] : layout) {
+        glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<void*>(off));
+        off += comps * sizeof(float);
+    }
+}
+
+void GlRenderer::Impl::setBlend(int pass) {
+    if (pass == 0) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    } else if (pass == 1) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+void GlRenderer::Impl::drawSurfaces(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass) {
+    bool any = false;
+    for (const Batch& b : surfaceBatches)
+        if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
+    if (!any) return;
+    const Uniforms& x = u[P_SURFACE];
+    glUseProgram(programs[P_SURFACE]);
+    glUniformMatrix4fv(x.viewProj, 1, GL_FALSE, viewProj.data());
+    glUniform1i(x.tex, 0);
+    glUniform3f(x.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
+    glUniform3f(x.cameraPos, view.position.x, view.position.y, view.position.z);
+    float pos[MAX_LIGHTS * 4] = {}, col[MAX_LIGHTS * 4] = {};
+    int n = 0;
+    for (const LightItem& l : list.lights) {
+        if (n == MAX_LIGHTS) break;
+        Vec3 d = math::normalize(l.direction);
+        if (l.type == LightType::Directional) {
+            pos[n * 4 + 0] = d.x;
+            pos[n * 4 + 1] = d.y;
+            pos[n * 4 + 2] = d.z;
+            pos[n * 4 + 3] = 0;
+        } else {
+            pos[n * 4 + 0] = l.position.x;
+            pos[n * 4 + 1] = l.position.y;
+            pos[n * 4 + 2] = l.position.z;
+            pos[n * 4 + 3] = 1;
+        }
+        col[n * 4 + 0] = l.color.r * l.intensity;
+        col[n * 4 + 1] = l.color.g * l.intensity;
+        col[n * 4 + 2] = l.color.b * l.intensity;
+        col[n * 4 + 3] = l.range;
+        ++n;
+    }
+    glUniform1i(x.lightCount, n);
+    glUniform4fv(x.lightPos, MAX_LIGHTS, pos);
+    glUniform4fv(x.lightColor, MAX_LIGHTS, col);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_CULL_FACE);
+    int lit = -1;
+    for (const Batch& b : surfaceBatches) {
+        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
+        GpuMesh& g = gpuMesh(b.mesh);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        instanceAttribs(surfaceBase, sizeof(SurfaceInstance), b.first,
+                        {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}});
+        glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
+        if (lit != static_cast<int>(b.lit)) {
+            lit = b.lit;
+            glUniform1i(x.lit, lit);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.count));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(b.count);
+        stats.triangles += static_cast<int>(b.count) * g.indexCount / 3;
+    }
+    glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::drawSprites(const RenderView& view, const Mat4& viewProj, int pass) {
+    bool any = false;
+    for (const Batch& b : spriteBatches)
+        if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
+    if (!any) return;
+    glUseProgram(programs[P_TEXTURED]);
+    glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+    glUniform1i(u[P_TEXTURED].tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(spriteVao);
+    for (const Batch& b : spriteBatches) {
+        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
+        glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(b.count);
+        stats.triangles += static_cast<int>(b.count) * 2;
+    }
+}
+
+// Billboards face this view: built here per view, in one buffer for the pass.
+void GlRenderer::Impl::drawParticles(const RenderView& view, const Mat4& viewProj, int pass) {
+    const RenderList& list = *frameList;
+    particleVerts.clear();
+    std::vector<std::pair<const Batch*, size_t>> draws; // batch, first quad in particleVerts
+    Vec3 right = view.rotation * Vec3::right(), up = view.rotation * Vec3::up();
+    for (const Batch& b : particleBatches) {
+        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
+        draws.push_back({&b, particleVerts.size() / 4});
+        Color tint = b.material->color();
+        for (size_t i = b.first; i < b.first + b.count; ++i) {
+            const Particle& p = list.particles[i];
+            // Clockwise-positive angles, as everywhere in the engine.
+            float a = -p.rotation * math::DEG2RAD;
+            float c = std::cos(a) * p.size, sn = std::sin(a) * p.size;
+            Color col = p.color * tint;
+            for (int k = 0; k < 4; ++k) {
+                float cx = (k & 1) ? 0.5f : -0.5f, cy = (k & 2) ? 0.5f : -0.5f;
+                float rx = c * cx - sn * cy, ry = sn * cx + c * cy;
+                particleVerts.push_back({p.position + right * rx + up * ry, col, {cx + 0.5f, 0.5f - cy}});
+            }
+        }
+    }
+    if (draws.empty()) return;
+    glUseProgram(programs[P_TEXTURED]);
+    glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+    glUniform1i(u[P_TEXTURED].tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(LineVertex), particleVerts.data(), GL_STREAM_DRAW);
+    for (auto [b, first] : draws) {
+        glBindTexture(GL_TEXTURE_2D, gpuTexture(b->texture));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b->count * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(b->count);
+        stats.triangles += static_cast<int>(b->count) * 2;
+    }
+}
+
+// Lines become strips turned towards this view's eye; lines sharing a pass and a
+// texture go out in one draw.
+void GlRenderer::Impl::drawLines(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass) {
+    struct Group {
+        const Texture* tex;
+        std::vector<uint32_t> items;
+    };
+    std::vector<Group> groups;
+    for (uint32_t i = 0; i < list.lines.size(); ++i) {
+        const LineItem& l = list.lines[i];
+        if (l.pointCount < 2 || l.firstPoint + l.pointCount > list.linePoints.size()) continue;
+        if (!(view.cullingMask >> (l.layer & 31) & 1u)) continue;
+        const Material* mat = l.material ? l.material : defaultMaterial(ShaderKind::Unlit);
+        if (passOf(mat->blend) != pass) continue;
+        const Texture* tex = mat->texture() ? mat->texture().get() : Texture::white().get();
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.tex == tex; });
+        if (g == groups.end()) {
+            groups.push_back({tex, {}});
+            g = groups.end() - 1;
+        }
+        g->items.push_back(i);
+    }
+    if (groups.empty()) return;
+    glUseProgram(programs[P_TEXTURED]);
+    glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
+    glUniform1i(u[P_TEXTURED].tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(lineVao);
+    for (const Group& g : groups) {
+        lineVerts.clear();
+        lineIdx.clear();
+        for (uint32_t i : g.items) appendStrip(list, list.lines[i], view.position);
+        if (lineIdx.empty()) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        glBufferData(GL_ARRAY_BUFFER, lineVerts.size() * sizeof(LineVertex), lineVerts.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, lineIdx.size() * sizeof(uint32_t), lineIdx.data(),
+                     GL_STREAM_DRAW);
+        glBindTexture(GL_TEXTURE_2D, gpuTexture(g.tex));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIdx.size()), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(lineIdx.size() / 3);
+    }
+}
+
+void GlRenderer::Impl::appendStrip(const RenderList& list, const LineItem& l, Vec3 eye) {
+    const LinePoint* pts = &list.linePoints[l.firstPoint];
+    uint32_t n = l.pointCount;
+    Color tint = (l.material ? l.material : defaultMaterial(ShaderKind::Unlit))->color();
+    uint32_t base = static_cast<uint32_t>(lineVerts.size());
+    // A loop repeats its first point at the end so the closing segment is a normal one.
+    uint32_t count = l.loop ? n + 1 : n;
+    Vec3 lastSide{0, 0, 0};
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t i = k % n;
+        const LinePoint& p = pts[i];
+        Vec3 prev, next;
+        if (l.loop) {
+            prev = pts[(i + n - 1) % n].position;
+            next = pts[(i + 1) % n].position;
+        } else {
+            prev = pts[i == 0 ? 0 : i - 1].position;
+            next = pts[i + 1 < n ? i + 1 : n - 1].position;
+        }
+        Vec3 tangent = math::normalize(next - prev);
+        Vec3 toEye = math::normalize(eye - p.position);
+        Vec3 side = math::normalize(math::cross(tangent, toEye));
+        // Coincident points or a line pointing at the eye: keep the previous side
+        // rather than collapse the strip.
+        if (side.lengthSquared() == 0) side = lastSide;
+        lastSide = side;
+        Vec3 off = side * (p.width * 0.5f);
+        float t = count > 1 ? static_cast<float>(k) / (count - 1) : 0.0f;
+        Color c = p.color * tint;
+        lineVerts.push_back({p.position - off, c, {t, 1}});
+        lineVerts.push_back({p.position + off, c, {t, 0}});
+    }
+    for (uint32_t k = 0; k + 1 < count; ++k) {
+        uint32_t a = base + 2 * k;
+        lineIdx.insert(lineIdx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    }
+}
+
+void GlRenderer::Impl::drawScreen(int mode, const Mat4& invViewProj, const RenderView& view, Color color) {
+    const Uniforms& x = u[P_SCREEN];
+    glUseProgram(programs[P_SCREEN]);
+    glUniform1i(x.mode, mode);
+    glUniformMatrix4fv(x.invViewProj, 1, GL_FALSE, invViewProj.data());
+    glUniform4f(x.color, color.r, color.g, color.b, color.a);
+    glUniform4f(x.skyTop, view.skyTop.r, view.skyTop.g, view.skyTop.b, 1);
+    glUniform4f(x.skyHorizon, view.skyHorizon.r, view.skyHorizon.g, view.skyHorizon.b, 1);
+    glUniform4f(x.skyBottom, view.skyBottom.r, view.skyBottom.g, view.skyBottom.b, 1);
+    glBindVertexArray(screenVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+}
