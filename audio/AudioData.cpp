@@ -179,7 +179,7 @@ bool AudioData::hasValidTiming() const {
 }
 
 std::optional<std::span<const float>> AudioData::GetSamples(FrequencyRange freqRange,
-                                                            float time) const {
+                                                            double time) const {
     // One shared, read-only block of zeros serves every past-the-end frame.
     static const std::vector<float> zeros(kMaxRecordedBufferSize, 0.0f);
     // A record whose length cannot place a frame (only code can build one: the reader
@@ -195,8 +195,11 @@ std::optional<std::span<const float>> AudioData::GetSamples(FrequencyRange freqR
         return std::nullopt;
     }
     // Truncation towards zero picks the last frame at or before the time; a negative or
-    // NaN ratio reads frame 0, and the index never leaves the list.
-    const double r = static_cast<double>(time) / static_cast<double>(clipLength);
+    // NaN ratio reads frame 0, and the index never leaves the list. A clock summed from
+    // frame steps reaches a grid point give or take rounding: a microsecond of slack puts
+    // a time a hair short of a point on it (the frame division itself rounds too).
+    constexpr double kGridSlack = 1e-6; // seconds
+    const double r = (time + kGridSlack) / static_cast<double>(clipLength);
     size_t k = 0;
     if (r > 0) {
         const double kk = r * static_cast<double>(n - 1);

@@ -100,11 +100,13 @@ public:
     const std::vector<Array>& GetSampleArray(FrequencyRange freqRange) const;
 
     // The frame that belongs to a playback time: the last frame at or before it on the
-    // even grid k * clipLength / (n - 1). Past clipLength: a frame of bufferSize zeros.
+    // even grid k * clipLength / (n - 1); a time within a microsecond short of a grid
+    // point reads that point's frame (a clock summed from frame steps lands a hair off
+    // the grid). Past clipLength: a frame of bufferSize zeros.
     // No frames for the range: logs an error and returns nothing. A recording with no
     // usable clipLength (0, negative, NaN) reads as silence: an empty frame.
     // The frames are the stored ones, handed out read-only.
-    std::optional<std::span<const float>> GetSamples(FrequencyRange freqRange, float time) const;
+    std::optional<std::span<const float>> GetSamples(FrequencyRange freqRange, double time) const;
 
     // Whether clipLength and bufferSize are usable (positive finite length, frame size
     // within 0..kMaxRecordedBufferSize).

@@ -126,8 +126,8 @@ void AudioSampler::onFirstFrame() { fMax = static_cast<float>(Audio::outputSampl
 void AudioSampler::onFrame() {
     const float dt = Time::delta();
     if (!playing) return;
-    AudioUpdate.raise(audioTimer, dt);
-    audioTimer += dt;
+    AudioUpdate.raise(static_cast<float>(audioTimer), dt);
+    audioTimer += Time::preciseDelta(); // the same step, without float rounding
 }
 
 // ---- playback ----------------------------------------------------------------------------
@@ -167,7 +167,7 @@ void AudioSampler::SetAudioTime(float time) {
     }
     audioTimer = time;
     auto place = [this](AudioSource& s) {
-        float t = std::max(audioTimer, 0.0f);
+        float t = std::max(static_cast<float>(audioTimer), 0.0f);
         // Past the end of a clip that does not loop, the source waits at its end; the
         // clock keeps the value given (the recorded data follow the clock, not the source).
         if (s.clip && !s.loop) t = std::min(t, s.clip->length());
@@ -312,7 +312,7 @@ std::vector<float> AudioSampler::GetAudioSamplesFromFile(int audioSourceIndex) {
 std::vector<float> AudioSampler::GetAudioSamplesFromFile(FrequencyRange frequencyRange, int audioSourceIndex) {
     const AudioData* d = recordingAt(audioSourceIndex, "recorded samples");
     if (!d) return {};
-    const float t = std::fmod(audioTimer, d->clipLength); // same sign as the clock
+    const double t = std::fmod(audioTimer, static_cast<double>(d->clipLength)); // same sign as the clock
     auto frame = d->GetSamples(frequencyRange, t);
     if (!frame) return {};
     return std::vector<float>(frame->begin(), frame->end());
@@ -412,7 +412,7 @@ std::vector<float> AudioSampler::GetAudioSamples(int audioSourceIndex, bool useA
     if (useAudioFile) {
         // No frame (no recording, a bad one, or no Decibal frames): the muted answer.
         if (const AudioData* d = recordingAt(audioSourceIndex, "recorded samples"))
-            if (auto f = d->GetSamples(FrequencyRange::Decibal, std::fmod(audioTimer, d->clipLength)))
+            if (auto f = d->GetSamples(FrequencyRange::Decibal, std::fmod(audioTimer, static_cast<double>(d->clipLength))))
                 return std::vector<float>(f->begin(), f->end());
         return std::vector<float>(static_cast<size_t>(samplesToTake), 0.0f);
     }

@@ -98,7 +98,7 @@ public:
     void Stop();
     void PlayFromBeginning();
     void SetAudioTime(float time);
-    float GetAudioTime() const { return audioTimer; }
+    float GetAudioTime() const { return static_cast<float>(audioTimer); }
     void PlayPreBeatSources();
     void PlayWithPreBeatOffset(float delay);
     bool IsPlaying() const { return playing; }
@@ -159,7 +159,10 @@ private:
     float fMax = 0;
     std::vector<std::string> debugLables;
     int samplesToTake = 1024;
-    float audioTimer = 0;
+    // Seconds, summed in double from the frame loop's own steps: a float sum of float
+    // steps falls short of the recordings' frame grid (42 steps of 1/60 make 0.69999 s),
+    // and lookups then read the frame before.
+    double audioTimer = 0;
     bool playing = false;
     std::vector<AudioData> audioDatas;
     std::vector<bool> audioDataOk; // false: the slot's text was bad (empty record)

@@ -85,6 +85,7 @@ void Engine::frame(double dt, double wallClockUtc, double exactTime) {
     }
     t.frameSerial++;
     t.delta = static_cast<float>(dt);
+    t.preciseDelta = dt;
     t.smoothDelta = m_firstFrame ? t.delta : t.smoothDelta + (t.delta - t.smoothDelta) * 0.2f;
     t.wallClockUtc = wallClockUtc;
     m_firstFrame = false;

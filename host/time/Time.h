@@ -6,6 +6,7 @@
 
 struct TimeState {
     float delta = 0;
+    double preciseDelta = 0;
     float smoothDelta = 0;
     float fixedDelta = 0.02f;
     double now = 0;
@@ -27,6 +28,10 @@ class Time {
 public:
     // The frame's time step; inside onPhysicsStep, the fixed step.
     static float delta() { return s.inPhysicsStep ? s.fixedDelta : s.delta; }
+    // The frame's time step as the frame loop measured it, in double precision (not the
+    // fixed step, even inside onPhysicsStep): for clocks that add up steps over a whole
+    // song, where float steps drift by a frame's worth of rounding per minute.
+    static double preciseDelta() { return s.preciseDelta; }
     // Running average of recent frame steps.
     static float smoothDelta() { return s.smoothDelta; }
     static float fixedDelta() { return s.fixedDelta; }

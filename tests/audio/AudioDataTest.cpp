@@ -148,6 +148,24 @@ TEST(AudioDataLookup, TimesToFramesOnTheEvenGrid) {
     }
 }
 
+TEST(AudioDataLookup, ATimeOnTheGridReadsItsFrameDespiteRounding) {
+    // 121 frames over 12 s: a 0.1 s grid. k / 10 in double is not k tenths exactly, and
+    // (k / 10) / 12 * 120 falls a hair under k for 18 of the points; each must still read
+    // frame k. A clock a microsecond short counts as on the point, a tenth of a
+    // millisecond short does not.
+    AudioData d(nullptr, 12.0f);
+    d.bufferSize = 1;
+    for (int k = 0; k <= 120; ++k) d.RecordSamples(FrequencyRange::Bass, {float(k)});
+    EXPECT_TRUE(d.Decompress());
+    for (int k = 0; k <= 120; ++k) {
+        auto f = d.GetSamples(FrequencyRange::Bass, k / 10.0);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->front(), float(k)) << "time " << k / 10.0;
+    }
+    EXPECT_EQ(d.GetSamples(FrequencyRange::Bass, 0.7 - 1e-9)->front(), 7.0f);
+    EXPECT_EQ(d.GetSamples(FrequencyRange::Bass, 0.7 - 1e-4)->front(), 6.0f);
+}
+
 TEST(AudioDataLookup, FramesAreTheStoredOnesReadOnly) {
     const AudioData d = fiveFrames();
     auto f = d.GetSamples(FrequencyRange::Bass, 5.0f);

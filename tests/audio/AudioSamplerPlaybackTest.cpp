@@ -1,6 +1,7 @@
 // The sampler's playback clock, its update and stop events, look-ahead playback and the
 // debug overlay, on real sources in a headless engine.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,45 @@ TEST(SamplerClock, LookAheadStartsSilentSourcesFirstAndTheAudibleOnesLater) {
     w2.frames(6);
     EXPECT_TRUE(s2->IsPlaying());
     EXPECT_TRUE(s2->IsPlaying(0));
+}
+
+TEST(SamplerClock, RecordedLookupsOnTheFrameGridReadThatFrameAtCommonFrameRates) {
+    // A 12 s recording with frames every 0.1 s (the content's grid): frame k of SubBase
+    // holds k in each of its bins, Decibal frame k the one sample k. The update at
+    // frame j of the run comes at j / fps seconds: it must read frame floor(10 j / fps),
+    // however the frame steps add up, on the band path (unlooped) and the sample path
+    // (looped).
+    AudioData d(nullptr, 12.0f);
+    d.bufferSize = 3;
+    for (int k = 0; k <= 120; ++k) {
+        const float fk = static_cast<float>(k);
+        d.RecordSamples(FrequencyRange::SubBase, {fk, fk, fk});
+        d.RecordSamples(FrequencyRange::Decibal, {fk});
+    }
+    for (int fps : {30, 50, 60, 72, 90, 120, 144}) {
+        SamplerWorld w(fps);
+        auto* s = w.sampler(1, /*playOnAwake=*/true, 20.0);
+        s->audioFiles.push_back(samplertest::recordingAsset(d));
+        int j = 0, wrongBand = 0, wrongSamples = 0;
+        std::string first;
+        AudioSampler::AudioUpdate.subscribe(&d, [&](float t, float) {
+            const int want = 10 * j / fps;
+            const float band = s->GetFrequencyVol(0, FrequencyRange::SubBase, true, false);
+            const float sample = s->GetAudioSamples(0, true).at(0);
+            if (band != static_cast<float>(want) && wrongBand++ == 0)
+                first = "band at update " + std::to_string(j) + " (t " + std::to_string(t) + ") read frame " +
+                        std::to_string(band) + ", not " + std::to_string(want);
+            if (sample != static_cast<float>(want) && wrongSamples++ == 0 && first.empty())
+                first = "samples at update " + std::to_string(j) + " read frame " + std::to_string(sample);
+            ++j;
+        });
+        w.start();
+        w.frames(fps * 12 - 1); // updates 0 .. 12 fps - 1: up to the recording's last frame
+        AudioSampler::AudioUpdate.unsubscribe(&d);
+        EXPECT_EQ(j, fps * 12) << fps;
+        EXPECT_EQ(wrongBand, 0) << fps << " fps: " << first;
+        EXPECT_EQ(wrongSamples, 0) << fps << " fps: " << first;
+    }
 }
 
 TEST(SamplerOverlay, NothingWithoutDebugAndARowOfBarsPerSource) {
