@@ -7,9 +7,7 @@
 BS_COMPONENT(ArcWaveform)
 
 void ArcWaveform::Describe(ComponentType<ArcWaveform>& t) {
-    t.field("audioIndex", &ArcWaveform::audioIndex)
-        .field("frequencyRange", &ArcWaveform::frequencyRange)
-        .field("sensitivity", &ArcWaveform::sensitivity)
+    t.inherit<BandReactive>()
         .field("sprite", &ArcWaveform::sprite)
         .field("material", &ArcWaveform::material)
         .field("angle", &ArcWaveform::angle)
@@ -22,7 +20,6 @@ void ArcWaveform::Describe(ComponentType<ArcWaveform>& t) {
         .field("bottomColor", &ArcWaveform::bottomColor)
         .field("topColor", &ArcWaveform::topColor)
         .field("lerpSpeed", &ArcWaveform::lerpSpeed)
-        .field("useAudioFile", &ArcWaveform::useAudioFile)
         .field("abs", &ArcWaveform::abs)
         .method("Reset", &ArcWaveform::Reset);
 }
@@ -108,13 +105,11 @@ void ArcWaveform::PositionAndScale() {
 
 void ArcWaveform::DrawWaveform() {
     if (m_builtCols <= 0) return;
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    // Ask for the bins the settings name now; draw the ones the grid was built with.
-    int ask = std::max(0, numColumns);
-    std::vector<float> values = frequencyRange == FrequencyRange::Decibal
-                                    ? s->GetAudioSamples(audioIndex, ask, abs, useAudioFile)
-                                    : s->GetFrequencyData(audioIndex, frequencyRange, ask, abs, false);
+    // Ask for the bins the settings name now; draw the ones the grid was built with. The
+    // spectrum path always reads the live audio (only the waveform reads a recording).
+    std::vector<float> values = bins(*s, numColumns, abs, visuals::SpectrumSource::Live);
     size_t n = std::min({samples.size(), values.size(), static_cast<size_t>(m_builtCols)});
     float f = Time::delta() * lerpSpeed;
     for (size_t j = 0; j < n; ++j) samples[j] = visuals::finite(math::lerp(samples[j], values[j], f));

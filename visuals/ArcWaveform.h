@@ -13,13 +13,10 @@
 #include "host/render/RenderFields.h"
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class ArcWaveform : public Behaviour {
+class ArcWaveform : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
     std::shared_ptr<Sprite> sprite;
     // The cells' material (e.g. additive, to glow); none: the sprite default.
     std::shared_ptr<Material> material;
@@ -33,7 +30,6 @@ public:
     Color bottomColor{1, 1, 1, 1};
     Color topColor{1, 1, 1, 1};
     float lerpSpeed = 20;
-    bool useAudioFile = false;
     bool abs = false;
 
     static Gradient GetColorGradient(Color startColor, Color endColor) { return ::GetColorGradient(startColor, endColor); }
@@ -68,5 +64,4 @@ private:
     int lastCol = 0, lastRow = 0;
     float lastRadius = 0, lastHeight = 0, lastAngle = 0;
     bool lastAbs = false;
-    LogOnce m_once;
 };

@@ -6,10 +6,7 @@
 BS_COMPONENT(ColorChange)
 
 void ColorChange::Describe(ComponentType<ColorChange>& t) {
-    t.field("audioIndex", &ColorChange::audioIndex)
-        .field("frequencyRange", &ColorChange::frequencyRange)
-        .field("sensitivity", &ColorChange::sensitivity)
-        .field("useAudioFile", &ColorChange::useAudioFile)
+    t.inherit<BandReactive>()
         .field("lowColor", &ColorChange::lowColor)
         .field("highColor", &ColorChange::highColor)
         .field("lerpSpeed", &ColorChange::lerpSpeed)
@@ -30,9 +27,9 @@ void ColorChange::onCreate() {
 }
 
 void ColorChange::LerpColors() {
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    float t = visuals::level(*s, audioIndex, frequencyRange, sensitivity, useAudioFile);
+    float t = level(*s);
     float f = lerpSpeed * Time::delta();
     audioColor = math::lerp(audioColor, gradient.evaluate(t), f);
     alpha = math::lerp(alpha, lowColor.a + t * (highColor.a - lowColor.a), f);

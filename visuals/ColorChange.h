@@ -5,14 +5,10 @@
 #include "host/render/Light.h"
 #include "host/render/Material.h"
 #include "host/render/MeshRenderer.h"
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class ColorChange : public Behaviour {
+class ColorChange : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
-    bool useAudioFile = false;
     Color lowColor{1, 1, 1, 1};
     Color highColor{1, 1, 1, 1};
     float lerpSpeed = 10;
@@ -33,5 +29,4 @@ private:
     Ref<Light> light;
     float alpha = 0;
     Color audioColor;
-    LogOnce m_once;
 };

@@ -6,10 +6,7 @@
 BS_COMPONENT(MaterialChange)
 
 void MaterialChange::Describe(ComponentType<MaterialChange>& t) {
-    t.field("audioIndex", &MaterialChange::audioIndex)
-        .field("frequencyRange", &MaterialChange::frequencyRange)
-        .field("sensitivity", &MaterialChange::sensitivity)
-        .field("useAudioFile", &MaterialChange::useAudioFile)
+    t.inherit<BandReactive>()
         .field("lerpSpeed", &MaterialChange::lerpSpeed);
 }
 
@@ -18,9 +15,9 @@ void MaterialChange::onFirstFrame() {
 }
 
 void MaterialChange::LerpMaterial() {
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    float t = visuals::level(*s, audioIndex, frequencyRange, sensitivity, useAudioFile);
+    float t = level(*s);
     m_shown = math::lerp(lastAvg, t, lerpSpeed * Time::delta());
     if (MeshRenderer* mr = m_renderer.get())
         for (Material* m : mr->materials())

@@ -4,14 +4,10 @@
 
 #include "host/render/Material.h"
 #include "host/render/MeshRenderer.h"
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class MaterialChange : public Behaviour {
+class MaterialChange : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
-    bool useAudioFile = false;
     float lerpSpeed = 10;
 
     void LerpMaterial();
@@ -26,5 +22,4 @@ private:
     Ref<MeshRenderer> m_renderer;
     float lastAvg = 0;
     float m_shown = 0;
-    LogOnce m_once;
 };

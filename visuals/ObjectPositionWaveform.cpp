@@ -5,10 +5,7 @@
 BS_COMPONENT(ObjectPositionWaveform)
 
 void ObjectPositionWaveform::Describe(ComponentType<ObjectPositionWaveform>& t) {
-    t.field("audioIndex", &ObjectPositionWaveform::audioIndex)
-        .field("frequencyRange", &ObjectPositionWaveform::frequencyRange)
-        .field("sensitivity", &ObjectPositionWaveform::sensitivity)
-        .field("useAudioFile", &ObjectPositionWaveform::useAudioFile)
+    t.inherit<BandReactive>()
         .field("objects", &ObjectPositionWaveform::objects)
         .field("positionAxis", &ObjectPositionWaveform::positionAxis)
         .field("maxHeight", &ObjectPositionWaveform::maxHeight)
@@ -25,11 +22,10 @@ void ObjectPositionWaveform::onFirstFrame() {
 void ObjectPositionWaveform::PositionObjects() {
     int n = static_cast<int>(objects.size());
     if (n == 0) return;
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    std::vector<float> values = frequencyRange == FrequencyRange::Decibal
-                                    ? s->GetAudioSamples(audioIndex, n, absoluteVal, useAudioFile)
-                                    : s->GetFrequencyData(audioIndex, frequencyRange, n, absoluteVal, useAudioFile);
+    // Here the spectrum path reads the recording too when useAudioFile is set.
+    std::vector<float> values = bins(*s, n, absoluteVal, visuals::SpectrumSource::AsAsked);
     Vec3 me = transform().position();
     float f = Time::smoothDelta() * lerpSpeed;
     // Offsets were recorded once: an object added later has none and is left alone.

@@ -2,14 +2,10 @@
 // waveform or spectrum, smoothed, relative to where it stood on the first frame.
 #pragma once
 
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class ObjectPositionWaveform : public Behaviour {
+class ObjectPositionWaveform : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
-    bool useAudioFile = false;
     std::vector<Ref<SceneObject>> objects;
     Vec3 positionAxis{0, 1, 0};
     float maxHeight = 10;
@@ -23,5 +19,4 @@ public:
 
 private:
     std::vector<Vec3> startingPositions;
-    LogOnce m_once;
 };

@@ -6,10 +6,7 @@
 BS_COMPONENT(ObjectRotationWaveform)
 
 void ObjectRotationWaveform::Describe(ComponentType<ObjectRotationWaveform>& t) {
-    t.field("audioIndex", &ObjectRotationWaveform::audioIndex)
-        .field("frequencyRange", &ObjectRotationWaveform::frequencyRange)
-        .field("sensitivity", &ObjectRotationWaveform::sensitivity)
-        .field("useAudioFile", &ObjectRotationWaveform::useAudioFile)
+    t.inherit<BandReactive>()
         .field("objects", &ObjectRotationWaveform::objects)
         .field("rotationAxis", &ObjectRotationWaveform::rotationAxis)
         .field("minAngle", &ObjectRotationWaveform::minAngle)
@@ -25,9 +22,9 @@ void ObjectRotationWaveform::onFirstFrame() {
 }
 
 void ObjectRotationWaveform::RotateObjects() {
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    float t = visuals::level(*s, audioIndex, frequencyRange, sensitivity, useAudioFile);
+    float t = level(*s);
     float old = currentAngle;
     float target = minAngle + t * (maxAngle - minAngle);
     float next = visuals::finite(math::lerp(old, target, Time::smoothDelta() * lerpSpeed));

@@ -2,14 +2,10 @@
 // about their own axis (radians) or about the component's position (degrees).
 #pragma once
 
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class ObjectRotationWaveform : public Behaviour {
+class ObjectRotationWaveform : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
-    bool useAudioFile = false;
     std::vector<Ref<SceneObject>> objects;
     Vec3 rotationAxis{0, 1, 0};
     float minAngle = 0;
@@ -27,5 +23,4 @@ public:
 private:
     std::vector<Vec3> randomAxes;
     float currentAngle = 0;
-    LogOnce m_once;
 };

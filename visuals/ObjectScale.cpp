@@ -8,12 +8,10 @@ void ObjectScale::onFirstFrame() { m_Animator = getComponent<Animator>(); }
 void ObjectScale::ScaleObjects() {
     int n = static_cast<int>(objects.size());
     if (n == 0) return; // no bins: the speed stays as it is
-    AudioSampler* s = visuals::sampler(*this, audioIndex, m_once);
+    AudioSampler* s = reachSampler();
     if (!s) return;
-    std::vector<float> values =
-        frequencyRange == FrequencyRange::Decibal
-            ? s->GetAudioSamples(audioIndex, n, absoluteVal, useAudioFile)
-            : s->GetFrequencyData(audioIndex, frequencyRange, n, absoluteVal, false);
+    // The spectrum path always reads the live audio, whatever useAudioFile says.
+    std::vector<float> values = bins(*s, n, absoluteVal, visuals::SpectrumSource::Live);
     Animator* a = m_Animator.get();
     if (!a) return;
     for (float v : values) a->speed = visuals::finite(v * sensitivity * s->globalSensitivity);

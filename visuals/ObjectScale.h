@@ -3,14 +3,10 @@
 #pragma once
 
 #include "host/render/Animator.h"
-#include "visuals/VisualsCommon.h"
+#include "visuals/BandReactive.h"
 
-class ObjectScale : public Behaviour {
+class ObjectScale : public BandReactive {
 public:
-    int audioIndex = 0;
-    FrequencyRange frequencyRange = FrequencyRange::Decibal;
-    float sensitivity = 2;
-    bool useAudioFile = false;
     std::vector<Ref<SceneObject>> objects; // only the count is used: the number of bins
     bool absoluteVal = true;
 
@@ -18,10 +14,7 @@ public:
     void onFirstFrame() override;
     void onFrame() override { ScaleObjects(); }
     template <class T> static void describeScale(ComponentType<T>& t) {
-        t.field("audioIndex", &T::audioIndex)
-            .field("frequencyRange", &T::frequencyRange)
-            .field("sensitivity", &T::sensitivity)
-            .field("useAudioFile", &T::useAudioFile)
+        t.template inherit<BandReactive>()
             .field("objects", &T::objects)
             .field("absoluteVal", &T::absoluteVal);
     }
@@ -29,7 +22,6 @@ public:
 
 private:
     Ref<Animator> m_Animator;
-    LogOnce m_once;
 };
 
 // The same component under a second name, as scenes use both.
