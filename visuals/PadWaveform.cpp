@@ -137,8 +137,7 @@ void PadWaveform::Bounce() {
 }
 
 void PadWaveform::onPhysicsStep() {
-    if (m_rings == 0) return;
-    if (updateCounter >= updateRate) {
+    if (updateCounter >= updateRate && m_rings > 0) {
         m_P = transform().position();
         m_R = transform().right();
         m_U = transform().up();

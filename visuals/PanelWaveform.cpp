@@ -51,23 +51,34 @@ void PanelWaveform::onFirstFrame() {
     CreateImages();
 }
 
-void PanelWaveform::SetWidthAndHeight() {
-    widthPerImage = heightPerImage = 0;
-    if (m_cols <= 0 || m_rows <= 0) return;
+Vec2 PanelWaveform::slotSize() const {
+    if (m_cols <= 0 || m_rows <= 0) return {0, 0};
     UiRect* own = getComponent<UiRect>();
     Rect rect = own ? own->rect() : Rect{};
-    widthPerImage = rect.width / static_cast<float>(m_cols);
-    heightPerImage = rect.height / static_cast<float>(m_rows);
+    Vec2 slot{rect.width / static_cast<float>(m_cols), rect.height / static_cast<float>(m_rows)};
     Transform* parent = transform().parent();
-    if (!parent) return;
+    if (!parent) return slot;
     SceneObject& p = parent->object();
     float kids = static_cast<float>(std::max(1, parent->childCount()));
-    if (p.getComponent<VerticalLayoutGroup>()) heightPerImage /= kids;
-    if (p.getComponent<HorizontalLayoutGroup>()) widthPerImage /= kids;
-    if (GridLayoutGroup* g = p.getComponent<GridLayoutGroup>()) {
-        widthPerImage = g->cellSize.x / static_cast<float>(m_cols);
-        heightPerImage = g->cellSize.y / static_cast<float>(m_rows);
-    }
+    if (p.getComponent<VerticalLayoutGroup>()) slot.y /= kids;
+    if (p.getComponent<HorizontalLayoutGroup>()) slot.x /= kids;
+    if (GridLayoutGroup* g = p.getComponent<GridLayoutGroup>())
+        slot = {g->cellSize.x / static_cast<float>(m_cols), g->cellSize.y / static_cast<float>(m_rows)};
+    return slot;
+}
+
+void PanelWaveform::SetWidthAndHeight() {
+    Vec2 slot = slotSize();
+    widthPerImage = slot.x;
+    heightPerImage = slot.y;
+}
+
+void PanelWaveform::placeCell(SceneObject& o, int r, int c) const {
+    UiRect* rr = o.getComponent<UiRect>();
+    if (!rr) return;
+    rr->sizeDelta = {std::max(0.0f, widthPerImage - 2.0f * static_cast<float>(spacingX)),
+                     std::max(0.0f, heightPerImage - 2.0f * static_cast<float>(spacingY))};
+    rr->anchoredPosition = {widthPerImage * static_cast<float>(c), heightPerImage * static_cast<float>(r)};
 }
 
 void PanelWaveform::CreateImages() {
@@ -76,8 +87,6 @@ void PanelWaveform::CreateImages() {
     cells.reserve(size_t(m_cols) * size_t(m_rows));
     Vec3 pos = transform().position();
     Quat rot = transform().rotation();
-    Vec2 size{std::max(0.0f, widthPerImage - 2.0f * static_cast<float>(spacingX)),
-              std::max(0.0f, heightPerImage - 2.0f * static_cast<float>(spacingY))};
     for (int r = 0; r < m_rows; ++r) {
         Color c = colorGradient.evaluate(static_cast<float>(r) / static_cast<float>(m_rows));
         for (int col = 0; col < m_cols; ++col) {
@@ -87,8 +96,7 @@ void PanelWaveform::CreateImages() {
             UiRect* rr = o->addComponent<UiRect>();
             rr->pivot = {0, 0};
             rr->anchorMin = rr->anchorMax = {0, 0};
-            rr->sizeDelta = size;
-            rr->anchoredPosition = {widthPerImage * static_cast<float>(col), heightPerImage * static_cast<float>(r)};
+            placeCell(*o, r, col);
             UiImage* img = o->addComponent<UiImage>();
             if (sprite) img->texture = sprite->texture;
             img->raycastTarget = false;
@@ -141,6 +149,19 @@ void PanelWaveform::Reset() {
 void PanelWaveform::onPhysicsStep() {
     DrawWaveform();
     if (numColumns != lastCol || numRows != lastRow) Reset();
+    else relayout();
     lastCol = numColumns;
     lastRow = numRows;
+}
+
+void PanelWaveform::relayout() {
+    // The layout pass sizes the panel after the first frame's hooks, and a parent layout
+    // may change later (a resized screen, a sibling added): the cells follow their slot.
+    Vec2 slot = slotSize();
+    if (slot.x == widthPerImage && slot.y == heightPerImage) return;
+    widthPerImage = slot.x;
+    heightPerImage = slot.y;
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_cols; ++c)
+            if (SceneObject* o = cells[size_t(r) * size_t(m_cols) + size_t(c)].get()) placeCell(*o, r, c);
 }

@@ -6,7 +6,8 @@
 //
 // Cells and smoothed columns are drawn with the counts they were built with until the
 // rebuild that follows a count change; a rebuild sizes the new cells for the new counts
-// and destroys the old ones.
+// and destroys the old ones. When the panel's slot changes size (the layout pass runs
+// after the first frame's hooks, screens resize) the cells are laid out again.
 #pragma once
 
 #include <memory>
@@ -48,6 +49,9 @@ public:
 
 private:
     bool shapeValid();
+    Vec2 slotSize() const;
+    void placeCell(SceneObject& o, int r, int c) const;
+    void relayout();
     std::vector<float> samples;
     std::vector<Ref<SceneObject>> cells;
     Gradient colorGradient;
