@@ -73,16 +73,17 @@ TEST(LineWaveformTest, SpectrumPathReadsTheRecordingOnlyForTheLine) {
     // Five of the nine Bass bins (2..10), normalised to the largest of the five: live
     // bins read i + 1 (3..7), recorded ones 10 + i / 10 (10.2..10.6).
     AudioData rec = recordedRamps();
-    PathWorld<LineWaveform> line(2, &rec);
-    line.wave->frequencyRange = FrequencyRange::Bass;
-    line.wave->useAudioFile = true;
-    line.wave->waveformAmplitude = 1;
-    line.spectrum(samplertest::ramp(1024, 1));
-    line.start();
-    line.frame();
-    EXPECT_NEAR(line.line(0)->position(1).y - 1, 10.3f / 10.6f, 1e-4) << "the recorded band";
-
-    PathWorld<CurveWaveform> curve(2, &rec);
+    {
+        PathWorld<LineWaveform> line(2, &rec);
+        line.wave->frequencyRange = FrequencyRange::Bass;
+        line.wave->useAudioFile = true;
+        line.wave->waveformAmplitude = 1;
+        line.spectrum(samplertest::ramp(1024, 1));
+        line.start();
+        line.frame();
+        EXPECT_NEAR(line.line(0)->position(1).y - 1, 10.3f / 10.6f, 1e-4) << "the recorded band";
+    }
+    PathWorld<CurveWaveform> curve(2, &rec); // one engine at a time
     curve.wave->frequencyRange = FrequencyRange::Bass;
     curve.wave->useAudioFile = true;
     curve.wave->waveformAmplitude = 1;
