@@ -38,6 +38,24 @@ BeatScore scoreBeats(std::span<const double> est, std::span<const double> ref, c
             ++j;
         }
     }
+    // Phase flips: classify each estimate inside the truth's span by its place within
+    // the enclosing true interval.
+    {
+        int settled = 0, run = 0, runClass = 0; // class: 1 on, 2 off, 0 neither
+        size_t k = 0;
+        for (double t : e) {
+            while (k + 1 < r.size() && r[k + 1] <= t) ++k;
+            if (k + 1 >= r.size() || t < r[k]) continue;
+            const double phase = (t - r[k]) / (r[k + 1] - r[k]);
+            const int c = phase < 0.2 || phase > 0.8 ? 1 : std::abs(phase - 0.5) < 0.2 ? 2 : 0;
+            run = c == runClass ? run + 1 : 1;
+            runClass = c;
+            if (c != 0 && run == BeatScore::kSettleBeats) {
+                if (settled != 0 && settled != c) ++s.phaseFlips;
+                settled = c;
+            }
+        }
+    }
     if (e.empty() && r.empty()) {
         s.precision = s.recall = s.fMeasure = 1.0; // nothing to find and nothing claimed
         return s;

@@ -16,6 +16,13 @@ struct BeatScore {
     int estimated = 0; // after the skip
     int reference = 0; // after the skip
     double precision = 0, recall = 0, fMeasure = 0;
+    // Times the estimates settle on the other phase of the true beat: each estimate's
+    // place within its true beat interval is "on" (within 20% of a beat) or "off" (within
+    // 20% of the half-way point); a run of kSettleBeats estimates in one place settles
+    // there, and settling in the other place than the last run counts one flip. Double
+    // tempo alternates on/off and never settles off; half tempo stays on.
+    int phaseFlips = 0;
+    static constexpr int kSettleBeats = 4;
 };
 
 struct ScoreOptions {

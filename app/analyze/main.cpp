@@ -47,15 +47,20 @@ int runScore(const std::vector<std::string>& files, const offline::ScoreOptions&
     }
     size_t w = 4;
     for (const Row& r : rows) w = std::max(w, r.name.size());
-    std::printf("%-*s  %9s  %9s  %6s  %8s  %8s\n", int(w), "song", "F-measure", "precision", "recall", "matched", "true");
+    std::printf("%-*s  %9s  %9s  %6s  %8s  %8s  %5s\n", int(w), "song", "F-measure", "precision", "recall", "matched",
+                "true", "flips");
     double sum = 0, worst = rows.empty() ? 0 : 1;
+    int flips = 0;
     for (const Row& r : rows) {
-        std::printf("%-*s  %9.3f  %9.3f  %6.3f  %8d  %8d\n", int(w), r.name.c_str(), r.s.fMeasure, r.s.precision,
-                    r.s.recall, r.s.matched, r.s.reference);
+        std::printf("%-*s  %9.3f  %9.3f  %6.3f  %8d  %8d  %5d\n", int(w), r.name.c_str(), r.s.fMeasure, r.s.precision,
+                    r.s.recall, r.s.matched, r.s.reference, r.s.phaseFlips);
         sum += r.s.fMeasure;
         worst = std::min(worst, r.s.fMeasure);
+        flips += r.s.phaseFlips;
     }
-    if (rows.size() > 1) std::printf("%-*s  %9.3f  (lowest %.3f, %zu songs)\n", int(w), "mean", sum / rows.size(), worst, rows.size());
+    if (rows.size() > 1)
+        std::printf("%-*s  %9.3f  (lowest %.3f, %zu songs, %d phase flips)\n", int(w), "mean", sum / rows.size(), worst,
+                    rows.size(), flips);
     if (failed) return 1;
     for (const Row& r : rows)
         if (r.s.fMeasure < minF) {
@@ -146,7 +151,8 @@ int main(int argc, char** argv) {
     app.add_option("--frame-rate", ao.frameRate, "recorded frames per second of song")
         ->check(CLI::Range(1.0, 100.0))
         ->capture_default_str();
-    app.add_flag("--score", score, "score estimated beats against true beats (70 ms window, first 5 s skipped)");
+    app.add_flag("--score", score, "score estimated beats against true beats (70 ms window, first 5 s skipped; flips: times the\n"
+                 "beats settle on the other phase of the true beat)");
     app.add_option("--window", so.window, "scoring window in seconds, either side")->check(CLI::Range(0.001, 1.0))->capture_default_str();
     app.add_option("--skip", so.skip, "seconds at the start that are not scored")->check(CLI::Range(0.0, 3600.0))->capture_default_str();
     double minF = 0;

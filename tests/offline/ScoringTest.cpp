@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +58,39 @@ TEST(Scoring, WindowAndSkipAreOptions) {
     const BeatScore s = scoreBeats(std::vector<double>{1.09, 2.0}, std::vector<double>{1.0, 2.0}, o);
     EXPECT_EQ(s.matched, 2);
     EXPECT_EQ(s.reference, 2);
+}
+
+namespace {
+// Beats every 0.5 s from 5 s; `place(i)` moves estimate i within its true interval
+// (0 = on the beat, 0.5 = the off-beat).
+template <class F> std::pair<std::vector<double>, std::vector<double>> grid(int n, F place) {
+    std::vector<double> est, ref;
+    for (int i = 0; i < n + 1; ++i) ref.push_back(5.0 + 0.5 * i);
+    for (int i = 0; i < n; ++i) est.push_back(5.0 + 0.5 * (i + place(i)));
+    return {est, ref};
+}
+} // namespace
+
+TEST(Scoring, CountsPhaseFlipsOnlyWhereTheEstimatesSettleOnTheOtherPhase) {
+    struct Case {
+        const char* what;
+        std::function<double(int)> place;
+        int flips;
+    };
+    const Case cases[] = {
+        {"on the beat throughout", [](int) { return 0.0; }, 0},
+        {"slightly early and late", [](int i) { return i % 2 ? 0.1 : 0.9; }, 0},
+        {"off-beat throughout (a wrong phase, but no flip)", [](int) { return 0.5; }, 0},
+        {"on, then off", [](int i) { return i < 20 ? 0.0 : 0.5; }, 1},
+        {"on, off, on, off", [](int i) { return (i / 10) % 2 ? 0.45 : 0.05; }, 3},
+        // Three stray off-beats do not settle there.
+        {"a short excursion", [](int i) { return i >= 10 && i < 13 ? 0.5 : 0.0; }, 0},
+        {"double tempo alternates, never settles off", [](int i) { return 0.5 * (i % 2); }, 0},
+    };
+    for (const Case& c : cases) {
+        auto [est, ref] = grid(40, c.place);
+        EXPECT_EQ(scoreBeats(est, ref).phaseFlips, c.flips) << c.what;
+    }
 }
 
 namespace {
