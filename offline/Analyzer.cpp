@@ -60,8 +60,8 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     SongAnalysis a;
     a.clipLength = rec.clipLength();
     a.frames = rec.frameCount();
-    const std::vector<float> strength = onsets.strength();
-    BeatTrack track = trackBeats(std::span<const float>(strength), onsets.frameRate(), opts.tracker);
+    const std::vector<float> strength = onsets.strength(), drums = onsets.drumStrength();
+    BeatTrack track = trackBeats(strength, drums, onsets.frameRate(), opts.tracker);
     a.bpm = track.bpm;
     std::vector<RecordedBeat> beats;
     // A beat's level: the block RMS the sampler reports just after the beat, so the
@@ -74,6 +74,8 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
         a.beats.push_back(t);
         a.beatVolumes.push_back(v);
     }
+    for (size_t i = 0; i + 1 < a.beats.size(); ++i) a.beatBpm.push_back(60.0 / (a.beats[i + 1] - a.beats[i]));
+    a.phaseChanges = std::move(track.phaseChanges);
     for (int b = 0; b < kRecordingBands; ++b) a.bandLevels.push_back(rec.bandLevels(b));
     for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(double(k) * a.clipLength / double(a.frames - 1));
     if (opts.progress) opts.progress(0.95);

@@ -28,6 +28,10 @@ struct SongAnalysis {
     double bpm = 0;
     std::vector<double> beats;
     std::vector<float> beatVolumes;
+    // Tempo at each beat but the last (60 / the interval to the next), and the beats
+    // where the grid jumped (BeatTrack::phaseChanges): what a plot shows under the bands.
+    std::vector<double> beatBpm;
+    std::vector<double> phaseChanges;
     int frames = 0;
     // For plots: the seven band levels per recorded frame, and the frame times.
     std::vector<std::vector<float>> bandLevels;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "offline/OnsetStrength.h"
@@ -10,116 +11,181 @@ namespace offline {
 
 namespace {
 
-// Ellis-style dynamic programme: score[t] is the best total of a beat sequence ending
-// with a beat at frame t; returns the frames of the best sequence.
-std::vector<size_t> placeBeats(std::span<const float> s, double fps, const std::vector<double>& bpm, double tightness) {
-    const size_t n = s.size();
-    std::vector<double> score(n);
-    std::vector<long> back(n, -1);
-    for (size_t t = 0; t < n; ++t) {
-        const double period = 60.0 * fps / bpm[t];
-        const long from = long(t) - long(std::lround(2.0 * period));
-        const long to = long(t) - long(std::lround(0.5 * period));
-        double best = 0; // or start a new sequence here
-        long arg = -1;
-        for (long p = std::max(0L, from); p <= to; ++p) {
-            const double r = std::log(double(long(t) - p) / period);
-            const double v = score[size_t(p)] - tightness * r * r;
-            if (v > best) { best = v; arg = p; }
-        }
-        score[t] = s[t] + best;
-        back[t] = arg;
+// The evidence for a beat at each frame, as log-odds: a = s / (s + kHalfStrength) is
+// how likely the frame holds a beat onset (clamped), and the odds are taken against
+// the other kRegion - 1 frames of a beat period, so a beat placed on an empty frame
+// costs and one on a strong onset pays.
+constexpr double kHalfStrength = 1.0;
+constexpr double kRegion = 16;
+
+std::vector<double> beatLogOdds(std::span<const float> s) {
+    std::vector<double> r(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double a = std::clamp(double(s[i]) / (double(s[i]) + kHalfStrength), 0.02, 0.98);
+        r[i] = std::log((kRegion - 1) * a / (1 - a));
     }
-    // The last beat: the best score within the final period (a beat chain ending
-    // earlier has simply stopped collecting onsets).
-    const double lastPeriod = 60.0 * fps / bpm[n - 1];
-    const size_t tail = size_t(std::min<double>(double(n), std::ceil(lastPeriod)));
-    size_t end = n - tail;
-    for (size_t t = n - tail; t < n; ++t)
-        if (score[t] > score[end]) end = t;
-    std::vector<size_t> frames;
-    for (long t = long(end); t >= 0; t = back[size_t(t)]) frames.push_back(size_t(t));
-    std::reverse(frames.begin(), frames.end());
-    return frames;
+    return r;
 }
 
-// Onset strength around the placed beats and between them: how strong the positions
-// halfway and a third of the way between beats are, relative to the beats, and how
-// strong the weaker half of alternating beats is relative to the stronger half.
+// Viterbi over the beat-pointer state space. State (L, p): a beat period of L frames
+// and the position p in 0..L-1 frames since the last beat. p advances by one each
+// frame; from p = L-1 the state moves to (L', 0), a beat, paying the tempo-change cost
+// and the level prior and collecting the beat evidence around that frame.
+//
+// Each period's positions are kept as a ring indexed by (t - p) mod L, so advancing p
+// costs nothing: at frame t the only work is the beat transition into slot t mod L'.
+// Back-pointers are needed only for those transitions (one small offset per period and
+// frame); everything else in the path is implied.
+std::vector<size_t> decode(std::span<const double> odds, double fps, double minBpm, double maxBpm, double level,
+                           const BeatTrackerOptions& opts) {
+    const size_t n = odds.size();
+    const int lMin = std::max(2, int(std::floor(60.0 * fps / maxBpm)));
+    const int lMax = std::max(lMin + 1, int(std::ceil(60.0 * fps / minBpm)));
+    const int periods = lMax - lMin + 1;
+    if (n < size_t(lMax) + 2) return {};
+    // Beat evidence: the frame itself and the best frame within a region 1/kRegion of
+    // the period wide around it (timing within a played beat wanders by a few frames).
+    auto evidence = [&](long t, int L) {
+        const long h = std::max(1L, std::lround(L / (2 * kRegion)));
+        double m = odds[size_t(t)];
+        for (long d = std::max(0L, t - h); d <= std::min(long(n) - 1, t + h); ++d) m = std::max(m, odds[size_t(d)]);
+        return 0.5 * (m + odds[size_t(t)]);
+    };
+    std::vector<size_t> offset(size_t(periods) + 1, 0);
+    for (int k = 0; k < periods; ++k) offset[size_t(k) + 1] = offset[size_t(k)] + size_t(lMin + k);
+    std::vector<double> score(offset.back(), 0.0);
+    std::vector<double> last(static_cast<size_t>(periods)), prior(static_cast<size_t>(periods));
+    for (int k = 0; k < periods; ++k) {
+        const double d = std::log2(60.0 * fps / double(lMin + k) / level);
+        prior[size_t(k)] = -opts.levelWeight * d * d;
+    }
+    // Tempo changes reach this far (a larger step costs more than any beat can pay).
+    auto reach = [&](int L) { return std::max(1, int(std::ceil(0.08 * L))); };
+    constexpr int kMaxReach = 127;
+    std::vector<int8_t> back(n * size_t(periods), 0);
+    for (size_t t = 0; t < n; ++t) {
+        for (int k = 0; k < periods; ++k) last[size_t(k)] = score[offset[size_t(k)] + t % size_t(lMin + k)];
+        for (int k = 0; k < periods; ++k) {
+            const int L = lMin + k;
+            const int r = std::min(kMaxReach, reach(L));
+            double best = -std::numeric_limits<double>::infinity();
+            int arg = 0;
+            for (int j = std::max(0, k - r); j <= std::min(periods - 1, k + r); ++j) {
+                const double v = last[size_t(j)] - opts.tempoChangeCost * std::abs(double(L) / double(lMin + j) - 1.0);
+                if (v > best) best = v, arg = j - k;
+            }
+            back[t * size_t(periods) + size_t(k)] = int8_t(arg);
+            score[offset[size_t(k)] + t % size_t(L)] = best + prior[size_t(k)] + evidence(long(t), L);
+        }
+    }
+    // The best state at the last frame, then back through the beat transitions.
+    int bk = 0;
+    size_t bslot = 0;
+    double bv = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < periods; ++k)
+        for (size_t sl = 0; sl < size_t(lMin + k); ++sl)
+            if (score[offset[size_t(k)] + sl] > bv) bv = score[offset[size_t(k)] + sl], bk = k, bslot = sl;
+    std::vector<size_t> beats;
+    long t = long(n) - 1;
+    int k = bk;
+    long p = (t - long(bslot)) % long(lMin + k);
+    if (p < 0) p += lMin + k;
+    while (true) {
+        const long beat = t - p;
+        if (beat < 0) break;
+        beats.push_back(size_t(beat));
+        const int prev = k + back[size_t(beat) * size_t(periods) + size_t(k)];
+        t = beat - 1;
+        k = prev;
+        p = lMin + k - 1;
+    }
+    std::reverse(beats.begin(), beats.end());
+    return beats;
+}
+
+} // namespace
+
+namespace {
+
+// Onsets around the decoded beats and between them: at the half-way points and at the
+// thirds, relative to the beats themselves.
 struct PulseProfile {
-    double half = 0, third = 0, alternate = 1;
+    double half = 0, third = 0;
 };
 
-PulseProfile pulseProfile(std::span<const float> s, const std::vector<size_t>& frames) {
+PulseProfile pulseProfile(std::span<const float> d, const std::vector<size_t>& frames) {
     PulseProfile p;
     if (frames.size() < 8) return p;
     auto peak = [&](double pos) {
         const long c = long(std::lround(pos));
         double m = 0;
         for (long k = c - 2; k <= c + 2; ++k)
-            if (k >= 0 && k < long(s.size())) m = std::max(m, double(s[size_t(k)]));
+            if (k >= 0 && k < long(d.size())) m = std::max(m, double(d[size_t(k)]));
         return m;
     };
-    double on = 0, half = 0, third = 0, even = 0, odd = 0;
+    double on = 0, half = 0, third = 0;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         const double a = double(frames[i]), b = double(frames[i + 1]);
         const double v = peak(a);
         on += v;
-        (i % 2 ? odd : even) += v;
         half += peak(0.5 * (a + b));
         third += 0.5 * (peak(a + (b - a) / 3) + peak(a + 2 * (b - a) / 3));
     }
     if (on <= 0) return p;
     p.half = half / on;
     p.third = third / on;
-    p.alternate = std::min(even, odd) / std::max(even, odd);
     return p;
 }
 
+// The tempo of decoded beats: the median interval (the level when there are too few).
+double beatsBpm(const std::vector<size_t>& frames, double fps, double fallback) {
+    if (frames.size() < 3) return fallback;
+    std::vector<double> d;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) d.push_back(double(frames[i + 1] - frames[i]));
+    std::nth_element(d.begin(), d.begin() + long(d.size() / 2), d.end());
+    return 60.0 * fps / d[d.size() / 2];
+}
+
+// Metrical corrections after a decode. Drum hits a third and two thirds of the way
+// between beats (and little half-way) mean the beats span a syncopation of 3 true
+// beats in 2: the beat is 1.5x faster. A strong half-way drum pulse under a slow grid
+// is the backbeat of a beat twice as fast.
+constexpr double kThirds = 0.8, kHalf = 0.5, kSlow = 90;
+
 } // namespace
 
-BeatTrack trackBeats(std::span<const float> s, double fps, const BeatTrackerOptions& opts) {
+BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, double fps,
+                     const BeatTrackerOptions& opts) {
     BeatTrack out;
     const size_t n = s.size();
-    TempoTrack tempo = trackTempo(s, fps, opts.tempo);
-    out.bpm = tempo.bpm;
-    if (tempo.bpm <= 0 || n < 4) return out;
-    std::vector<double> bpm = opts.followDrift ? std::move(tempo.curve) : std::vector<double>(n, tempo.bpm);
-    std::vector<size_t> frames = placeBeats(s, fps, bpm, opts.tightness);
-    // Metrical-level check on the placed beats (the autocorrelation cannot see phase):
-    // beats that alternate strong/weak are the eighths of a beat twice as slow; strong
-    // onsets a third of the way between beats mean the grid runs at 4:3 of the beat
-    // (a syncopated 3-3-2 figure); a clear half-way pulse under a slow grid is the
-    // beat of a half-time groove.
-    // One correction only: each rule reads the grid it was built for.
-    for (int round = 0; round < 1; ++round) {
-        const PulseProfile pp = pulseProfile(s, frames);
-        const double b = out.bpm;
+    if (n < 4 || drums.size() != n) return out;
+    const TempoEstimate tempo = metricalTempo(s, fps, opts.tempo);
+    if (tempo.bpm <= 0) return out;
+    double level = tempo.bpm;
+    constexpr double kSpan = 1.6; // tempo may wander this far from the level
+    const std::vector<double> odds = beatLogOdds(s);
+    auto run = [&](double lv) {
+        return decode(odds, fps, std::max(opts.tempo.minBpm, lv / kSpan), std::min(opts.tempo.maxBpm, lv * kSpan), lv,
+                      opts);
+    };
+    std::vector<size_t> frames = run(level);
+    for (int round = 0; round < 2; ++round) {
+        const PulseProfile pp = pulseProfile(drums, frames), all = pulseProfile(s, frames);
+        const double beat = beatsBpm(frames, fps, level);
         double factor = 1;
-        // Halving must also beat the prior: a sharper log-Gaussian than the tempo
-        // stage's, so a strong/weak backbeat at a common tempo is not taken for eighths.
-        auto sharp = [&](double bpm) {
-            const double z = std::log2(bpm / opts.tempo.priorBpm) / 0.55;
-            return std::exp(-0.5 * z * z);
-        };
-        const double halveThreshold = 0.5 * std::min(1.3, sharp(b / 2) / sharp(b));
-        if (pp.alternate < halveThreshold && b / 2 >= std::max(opts.tempo.minBpm, opts.tempo.priorBpm / 2)) factor = 0.5;
-        else if (pp.third > 0.3 && b * 0.75 >= opts.tempo.minBpm) factor = 0.75;
-        else if (pp.half > 0.25 * std::min(1.0, sharp(b) / sharp(2 * b)) && b * 2 <= opts.tempo.maxBpm &&
-                 b * 2 * b < 0.9 * opts.tempo.priorBpm * opts.tempo.priorBpm)
-            factor = 2;
+        if (pp.third > kThirds && pp.half < kThirds / 2 && beat * 1.5 <= opts.tempo.maxBpm) factor = 1.5;
+        else if (std::max(pp.half, all.half) > kHalf && beat < kSlow && beat * 2 <= opts.tempo.maxBpm) factor = 2;
         if (factor == 1) break;
-        out.bpm = b * factor;
-        bpm = opts.followDrift ? tempoCurve(s, fps, out.bpm) : std::vector<double>(n, out.bpm);
-        frames = placeBeats(s, fps, bpm, opts.tightness);
+        level = beat * factor;
+        frames = run(level);
     }
 
-    // Drop beats placed through silence at either end: the DP carries the grid on
-    // where nothing plays.
+    // Drop beats placed through silence at either end: the decoder carries the grid
+    // on where nothing plays.
     std::vector<double> local(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const size_t c = frames[i];
-        const size_t half = size_t(std::lround(30.0 * fps / bpm[c]));
+        const size_t half = size_t(std::lround(30.0 * fps / level));
         const size_t lo = c > half ? c - half : 0, hi = std::min(n, c + half + 1);
         double m = 0;
         for (size_t k = lo; k < hi; ++k) m = std::max(m, double(s[k]));
@@ -142,13 +208,25 @@ BeatTrack trackBeats(std::span<const float> s, double fps, const BeatTrackerOpti
         }
         out.beats.push_back(pos / fps);
     }
+    std::vector<double> ibis;
+    for (size_t i = 0; i + 1 < out.beats.size(); ++i) {
+        const double ibi = out.beats[i + 1] - out.beats[i];
+        ibis.push_back(ibi);
+        out.beatBpm.push_back(60.0 / ibi);
+        if (i > 0 && std::abs(ibi / ibis[i - 1] - 1) > BeatTrack::kPhaseJump) out.phaseChanges.push_back(out.beats[i]);
+    }
+    if (!ibis.empty()) {
+        std::nth_element(ibis.begin(), ibis.begin() + long(ibis.size() / 2), ibis.end());
+        out.bpm = 60.0 / ibis[ibis.size() / 2];
+    } else {
+        out.bpm = level;
+    }
     return out;
 }
 
 BeatTrack trackBeats(std::span<const float> mono, int sampleRate, const BeatTrackerOptions& opts) {
-    double fps = 0;
-    const std::vector<float> s = onsetStrength(mono, sampleRate, &fps);
-    return trackBeats(std::span<const float>(s), fps, opts);
+    const OnsetEnvelopes e = onsetEnvelopes(mono, sampleRate);
+    return trackBeats(e.strength, e.drums, e.frameRate, opts);
 }
 
 } // namespace offline

@@ -1,30 +1,42 @@
-// The offline beat tracker: onset strength -> tempo (global, then a local curve that
-// follows drift) -> dynamic-programming beat placement, which trades onset strength at
-// each beat against how far each inter-beat interval strays from the local period.
+// The offline beat tracker: onset strength -> the song's tempo level (a tempogram comb
+// whose octave and 3:2 ambiguities are settled by the metrical evidence) -> a
+// beat-pointer hidden Markov model decoded with Viterbi, whose hidden state is the
+// tempo (frames per beat) and the position within the beat together. The tempo may
+// change only at a beat and at a cost, so the grid follows drift and tempo changes but
+// cannot slip onto the off-beat without a run of evidence that outweighs the cost.
 #pragma once
 
 #include <span>
 #include <vector>
 
+#include "offline/OnsetStrength.h"
 #include "offline/Tempo.h"
 
 namespace offline {
 
 struct BeatTrackerOptions {
     TempoOptions tempo;
-    // Weight of the interval penalty alpha*(log(interval/period))^2 against onset
-    // strength (which has unit standard deviation). Higher keeps the beat steadier.
-    double tightness = 100;
-    bool followDrift = true;
+    // Cost of a tempo change at a beat, lambda * |new period / old period - 1|, against
+    // onset evidence in log-odds: 1% costs 1 at the default. Higher holds tempo steadier.
+    double tempoChangeCost = 100;
+    // Pull towards the song's tempo level, per beat: weight * log2(bpm / level)^2.
+    double levelWeight = 4;
 };
 
 struct BeatTrack {
-    double bpm = 0;            // global tempo estimate
+    double bpm = 0;            // the song's tempo (median of the beat intervals)
     std::vector<double> beats; // seconds, ascending
+    // Beat tempo (60 / the interval to the next beat) for each beat but the last.
+    std::vector<double> beatBpm;
+    // Beats where the grid jumped: the interval before differs from the one before it
+    // by more than kPhaseJump (a tempo change the decoder took in one step, or a gap).
+    std::vector<double> phaseChanges;
+    static constexpr double kPhaseJump = 0.2;
 };
 
-// Beats from an onset-strength envelope (OnsetDetector::strength()).
-BeatTrack trackBeats(std::span<const float> strength, double frameRate, const BeatTrackerOptions& opts = {});
+// Beats from the onset envelopes (OnsetDetector::strength() and drumStrength()).
+BeatTrack trackBeats(std::span<const float> strength, std::span<const float> drums, double frameRate,
+                     const BeatTrackerOptions& opts = {});
 
 // Convenience for short in-memory signals: onset strength + trackBeats.
 BeatTrack trackBeats(std::span<const float> mono, int sampleRate, const BeatTrackerOptions& opts = {});

@@ -13,6 +13,11 @@ constexpr double kWindowSeconds = 0.04;
 constexpr double kLogGain = 1000.0; // log(1 + g*m): ~60 dB of useful range
 constexpr int kBandsPerOctave = 4;
 constexpr double kLowestHz = 40.0, kHighestHz = 11000.0;
+// Band groups: below kMidHz the kick and bass, up to kHighHz snare body and the
+// harmony, above it hi-hats, cymbals and the snare's rattle.
+constexpr double kMidHz = 200.0, kHighHz = 3000.0;
+// Weights of the groups once each is on its own scale.
+constexpr std::array<float, OnsetDetector::kGroups> kGroupWeight{1.0f, 0.8f, 0.35f};
 } // namespace
 
 OnsetDetector::OnsetDetector(int sampleRate)
@@ -47,16 +52,18 @@ OnsetDetector::OnsetDetector(int sampleRate)
         m_bandOfBin[k] = band;
     }
     m_bands = band + 1;
-    // Band means, weighted towards the low end: the beat lives in kick, bass and snare
-    // body; hi-hats alone should not out-vote them (they are what pulls a tracker to
-    // double tempo or onto the off-beat).
     m_bandCount.assign(m_bands, 0.0f);
-    m_bandWeight.assign(m_bands, 0.0f);
+    m_groupOfBand.assign(m_bands, 0);
+    m_groupBands.assign(kGroups, 0.0f);
     for (int k = 1; k < bins; ++k)
         if (m_bandOfBin[k] >= 0) {
-            m_bandCount[m_bandOfBin[k]] += 1;
-            m_bandWeight[m_bandOfBin[k]] = float(1.0 / std::sqrt(1.0 + k * binHz / 1000.0));
+            const int b = m_bandOfBin[k];
+            m_bandCount[b] += 1;
+            const double f = k * binHz;
+            // A band straddling a boundary belongs to the group of its lowest bin.
+            if (m_bandCount[b] == 1) m_groupOfBand[b] = f < kMidHz ? 0 : f < kHighHz ? 1 : 2;
         }
+    for (int b = 0; b < m_bands; ++b) m_groupBands[m_groupOfBand[b]] += 1;
     m_ring.assign(m_window, 0.0f);
     m_frame.resize(m_window);
     m_mag.resize(bins);
@@ -76,7 +83,7 @@ void OnsetDetector::push(std::span<const float> mono) {
         m_ring[m_written % m_window] = y;
         ++m_written;
         // The window of frame i ends (in ring terms, lead-in included) at i*hop + window.
-        if (m_written == m_flux.size() * size_t(m_hop) + size_t(m_window)) analyseFrame();
+        if (m_written == frames() * size_t(m_hop) + size_t(m_window)) analyseFrame();
     }
 }
 
@@ -85,7 +92,7 @@ void OnsetDetector::finish() {
     if (m_written <= size_t(m_window / 2)) return; // nothing was pushed
     const size_t lastReal = m_written - m_window / 2 - 1;
     const std::vector<float> zeros(size_t(m_decim), 0.0f);
-    while (m_flux.size() * size_t(m_hop) <= lastReal) push(zeros);
+    while (frames() * size_t(m_hop) <= lastReal) push(zeros);
 }
 
 void OnsetDetector::analyseFrame() {
@@ -97,36 +104,56 @@ void OnsetDetector::analyseFrame() {
         if (m_bandOfBin[k] >= 0) m_bandNow[m_bandOfBin[k]] += m_mag[k];
     const float gain = float(kLogGain);
     for (int b = 0; b < m_bands; ++b) m_bandNow[b] = std::log1p(gain * m_bandNow[b] / m_bandCount[b]);
-    float f = 0;
+    std::array<float, kGroups> f{};
     if (m_havePrev)
-        for (int b = 0; b < m_bands; ++b) f += m_bandWeight[b] * std::max(0.0f, m_bandNow[b] - m_bandPrev[b]);
+        for (int b = 0; b < m_bands; ++b) f[m_groupOfBand[b]] += std::max(0.0f, m_bandNow[b] - m_bandPrev[b]);
     std::swap(m_bandNow, m_bandPrev);
     m_havePrev = true;
-    m_flux.push_back(f);
+    for (int g = 0; g < kGroups; ++g) m_flux[g].push_back(m_groupBands[g] > 0 ? f[g] / m_groupBands[g] : 0.0f);
 }
 
-std::vector<float> OnsetDetector::strength() const {
-    const size_t n = m_flux.size();
+namespace {
+// Flux minus its local mean over +-0.15 s (prefix sums), rectified: removes slow
+// loudness changes so a quiet verse counts as much as a loud chorus.
+std::vector<float> aboveLocalMean(const std::vector<float>& flux, double fps) {
+    const size_t n = flux.size();
     std::vector<float> out(n, 0.0f);
-    if (n == 0) return out;
-    // Local mean over +-0.15 s, via a prefix sum: removes slow loudness changes so a
-    // quiet verse counts as much as a loud chorus.
-    const int half = std::max(1, int(std::lround(0.15 * m_frameRate)));
+    const int half = std::max(1, int(std::lround(0.15 * fps)));
     std::vector<double> prefix(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + m_flux[i];
-    double sum = 0, sum2 = 0;
+    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + flux[i];
     for (size_t i = 0; i < n; ++i) {
         const size_t lo = i >= size_t(half) ? i - half : 0;
         const size_t hi = std::min(n, i + half + 1);
-        const double mean = (prefix[hi] - prefix[lo]) / double(hi - lo);
-        out[i] = float(std::max(0.0, m_flux[i] - mean));
-        sum += out[i];
-        sum2 += double(out[i]) * out[i];
+        out[i] = float(std::max(0.0, flux[i] - (prefix[hi] - prefix[lo]) / double(hi - lo)));
     }
-    const double mean = sum / n;
-    const double sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    return out;
+}
+
+void toUnitDeviation(std::vector<float>& v) {
+    double sum = 0, sum2 = 0;
+    for (float x : v) sum += x, sum2 += double(x) * x;
+    const double n = double(std::max<size_t>(1, v.size()));
+    const double sd = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
     if (sd > 1e-9)
-        for (float& v : out) v = float(v / sd);
+        for (float& x : v) x = float(x / sd);
+}
+} // namespace
+
+std::vector<float> OnsetDetector::strength() const { return weighted(kGroups); }
+std::vector<float> OnsetDetector::drumStrength() const { return weighted(2); }
+
+std::vector<float> OnsetDetector::weighted(int groups) const {
+    const size_t n = frames();
+    std::vector<float> out(n, 0.0f);
+    if (n == 0) return out;
+    // Each group on its own scale first (a loud hi-hat track and a soft kick then weigh
+    // by kGroupWeight, not by their mix levels).
+    for (int g = 0; g < groups; ++g) {
+        std::vector<float> e = aboveLocalMean(m_flux[size_t(g)], m_frameRate);
+        toUnitDeviation(e);
+        for (size_t i = 0; i < n; ++i) out[i] += kGroupWeight[size_t(g)] * e[i];
+    }
+    toUnitDeviation(out);
     return out;
 }
 
@@ -137,6 +164,14 @@ std::vector<float> onsetStrength(std::span<const float> mono, int sampleRate, do
     d.finish();
     if (frameRate) *frameRate = d.frameRate();
     return d.strength();
+}
+
+OnsetEnvelopes onsetEnvelopes(std::span<const float> mono, int sampleRate) {
+    OnsetDetector d(sampleRate);
+    constexpr size_t kBlock = 4096;
+    for (size_t i = 0; i < mono.size(); i += kBlock) d.push(mono.subspan(i, std::min(kBlock, mono.size() - i)));
+    d.finish();
+    return {d.strength(), d.drumStrength(), d.frameRate()};
 }
 
 } // namespace offline

@@ -1,8 +1,12 @@
 // Onset strength of a song: log-magnitude spectral flux on a band filterbank, half-wave
-// rectified, then an adaptive (local-mean) threshold. Fed in blocks, so a long song is
-// never held in memory; the envelope itself is small (100 values per second).
+// rectified, summed in three groups of bands (low: kick and bass; mid: snare body,
+// chords, voice; high: hi-hats and cymbals), each group put on its own scale and then
+// weighted so that the drums that carry the beat out-vote hi-hat flux however loud the
+// hats are mixed. Fed in blocks, so a long song is never held in memory; the envelopes
+// themselves are small (100 values per second per group).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -23,14 +27,20 @@ public:
     double frameRate() const { return m_frameRate; }
     // Seconds that envelope frame i stands for (the centre of its analysis window).
     double frameTime(size_t i) const { return double(i) / m_frameRate; }
-    // Rectified spectral flux, one value per frame.
-    const std::vector<float>& flux() const { return m_flux; }
+    // Rectified spectral flux of a band group (0 low, 1 mid, 2 high), one value per frame.
+    static constexpr int kGroups = 3;
+    const std::vector<float>& flux(int group) const { return m_flux[size_t(group)]; }
+    size_t frames() const { return m_flux[0].size(); }
     // Flux minus its local mean, rectified and scaled to unit standard deviation:
     // what the tempo estimate and the beat placement read.
     std::vector<float> strength() const;
+    // The same of the low and mid groups alone (kick and snare, no hi-hats): what
+    // tells a beat from its subdivisions.
+    std::vector<float> drumStrength() const;
 
 private:
     void analyseFrame();
+    std::vector<float> weighted(int groups) const;
 
     int m_decim;       // input samples averaged per analysed sample
     int m_rate;        // analysed sample rate
@@ -41,17 +51,25 @@ private:
     std::vector<float> m_hann;
     std::vector<int> m_bandOfBin; // -1: bin not used
     int m_bands = 0;
-    std::vector<float> m_bandCount, m_bandWeight;
+    std::vector<float> m_bandCount;
+    std::vector<int> m_groupOfBand;
+    std::vector<float> m_groupBands; // bands per group
     std::vector<float> m_ring;    // the last m_window analysed samples
     size_t m_written = 0;         // analysed samples pushed so far (incl. the lead-in)
     float m_accum = 0;
     int m_accumCount = 0;
     std::vector<float> m_frame, m_mag, m_bandNow, m_bandPrev;
     bool m_havePrev = false;
-    std::vector<float> m_flux;
+    std::array<std::vector<float>, kGroups> m_flux;
+};
+
+struct OnsetEnvelopes {
+    std::vector<float> strength, drums; // OnsetDetector::strength(), drumStrength()
+    double frameRate = 0;
 };
 
 // Offline onset strength of a whole mono signal (tests, small inputs).
 std::vector<float> onsetStrength(std::span<const float> mono, int sampleRate, double* frameRate = nullptr);
+OnsetEnvelopes onsetEnvelopes(std::span<const float> mono, int sampleRate);
 
 } // namespace offline

@@ -132,7 +132,9 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
     Font& font = Font::get();
     const Rgb ink{30, 30, 30}, grid{225, 225, 225}, beatCol{0, 0, 0};
     const int left = 70, right = 170, top = 44, bottom = 56;
-    const int x0 = left, x1 = W - right, y0 = top, y1 = H - bottom;
+    // Band levels above, the tempo curve below them (a third of the height).
+    const int x0 = left, x1 = W - right, y0 = top;
+    const int ty1 = H - bottom, ty0 = y0 + (ty1 - y0) * 2 / 3 + 24, y1 = ty0 - 24;
     const double t0 = std::max(0.0, opts.fromSeconds);
     const double t1 = opts.toSeconds > t0 ? std::min(opts.toSeconds, a.clipLength) : a.clipLength;
     const double span = std::max(1e-3, t1 - t0);
@@ -146,8 +148,10 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
         const int x = int(std::lround(X(t)));
         c.rect(x, y0, x + 1, y1, grid);
         c.rect(x, y1, x + 1, y1 + 5, ink);
+        c.rect(x, ty0, x + 1, ty1, grid);
+        c.rect(x, ty1, x + 1, ty1 + 5, ink);
         const std::string label = tStep < 1 ? fmt::format("{:.1f}", t) : fmt::format("{:.0f}", t);
-        font.draw(c, label, x - font.width(label, 13) / 2, y1 + 19, 13, ink);
+        font.draw(c, label, x - font.width(label, 13) / 2, ty1 + 19, 13, ink);
     }
     for (double db = kDbLow; db <= kDbHigh + 1e-9; db += 10) {
         const int y = int(std::lround(Y(db)));
@@ -177,6 +181,44 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
             px = x, py = y, have = true;
         }
     }
+    // Tempo curve: the BPM of each beat interval, with the phase changes marked.
+    double bLo = 1e9, bHi = 0;
+    for (size_t i = 0; i < a.beatBpm.size() && i < a.beats.size(); ++i)
+        if (a.beats[i] >= t0 && a.beats[i] <= t1) bLo = std::min(bLo, a.beatBpm[i]), bHi = std::max(bHi, a.beatBpm[i]);
+    if (bHi <= 0) bLo = a.bpm > 0 ? a.bpm * 0.9 : 60, bHi = a.bpm > 0 ? a.bpm * 1.1 : 180;
+    const double bStep = niceStep(std::max(4.0, (bHi - bLo) * 1.2), 4);
+    bLo = std::floor((bLo - bStep * 0.25) / bStep) * bStep;
+    bHi = std::ceil((bHi + bStep * 0.25) / bStep) * bStep;
+    auto TY = [&](double bpm) { return ty1 - (std::clamp(bpm, bLo, bHi) - bLo) / (bHi - bLo) * (ty1 - ty0); };
+    for (double b = bLo; b <= bHi + 1e-9; b += bStep) {
+        const int y = int(std::lround(TY(b)));
+        c.rect(x0, y, x1, y + 1, grid);
+        c.rect(x0 - 5, y, x0, y + 1, ink);
+        const std::string label = fmt::format("{:.0f}", b);
+        font.draw(c, label, x0 - 9 - font.width(label, 13), y + 5, 13, ink);
+    }
+    const Rgb tempoCol{20, 90, 200}, flipCol{220, 30, 30};
+    for (double t : a.phaseChanges) {
+        if (t < t0 || t > t1) continue;
+        c.line(X(t), y0, X(t), ty1, flipCol, 2.0, 0.8f);
+    }
+    {
+        double px = 0, py = 0;
+        bool have = false;
+        for (size_t i = 0; i < a.beatBpm.size() && i + 1 < a.beats.size(); ++i) {
+            const double t = 0.5 * (a.beats[i] + a.beats[i + 1]);
+            if (t < t0 || t > t1) continue;
+            const double x = X(t), y = TY(a.beatBpm[i]);
+            if (have) c.line(px, py, x, y, tempoCol, 1.6);
+            px = x, py = y, have = true;
+        }
+    }
+    c.rect(x0, ty0, x1, ty0 + 1, ink);
+    c.rect(x0, ty1, x1 + 1, ty1 + 1, ink);
+    c.rect(x0, ty0, x0 + 1, ty1, ink);
+    c.rect(x1, ty0, x1 + 1, ty1, ink);
+    font.draw(c, "tempo (BPM)", x0 + 6, ty0 + 16, 13, ink);
+
     // Frame, labels, legend.
     c.rect(x0, y0, x1, y0 + 1, ink);
     c.rect(x0, y1, x1 + 1, y1 + 1, ink);
@@ -198,6 +240,12 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
     font.draw(c, fmt::format("beat ({})", a.beats.size()), lx + 30, ly + 5, 14, ink);
     ly += 22;
     font.draw(c, fmt::format("{:.1f} BPM", a.bpm), lx + 4, ly + 5, 14, ink);
+    ly += 22;
+    c.line(lx, ly, lx + 22, ly, tempoCol, 3);
+    font.draw(c, "beat tempo", lx + 30, ly + 5, 14, ink);
+    ly += 22;
+    c.line(lx + 11, ly - 8, lx + 11, ly + 8, flipCol, 2);
+    font.draw(c, fmt::format("phase change ({})", a.phaseChanges.size()), lx + 30, ly + 5, 14, ink);
 
     const std::string tmp = path + ".partial";
     if (!stbi_write_png(tmp.c_str(), W, H, 3, c.px.data(), W * 3)) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "audio/AudioData.h"
 #include "audio/FrequencyRange.h"
 #include "host/audio/Spectrum.h"
@@ -29,7 +31,8 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
         // skips indices past the end, never shifts them).
         m_len[size_t(b)] = std::min(kRecordingBins, bandHighBin(b) + 1);
     m_len[kRecordingBands] = kRecordingBins;
-    for (int b = 0; b <= kRecordingBands; ++b) m_data[size_t(b)].reserve(size_t(m_frames) * size_t(m_len[size_t(b)]));
+    m_spool.reset(std::tmpfile());
+    for (auto& l : m_levels) l.reserve(size_t(m_frames));
     m_history.assign(2 * kRecordingBins, 0.0f); // before the song: silence
     m_spectrum.resize(kRecordingBins);
     m_rms.reserve(size_t(m_expected / kRmsStep + 2));
@@ -38,12 +41,49 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
 
 void RecordingBuilder::computeFrame(std::span<const float> window) {
     computeSpectrum(window, m_spectrum);
+    // Band levels now: the mean |magnitude| over each band's bins.
     for (int b = 0; b < kRecordingBands; ++b) {
-        auto& d = m_data[size_t(b)];
-        d.insert(d.end(), m_spectrum.begin(), m_spectrum.begin() + m_len[size_t(b)]);
+        const int lo = bandLowBin(b), hi = bandHighBin(b);
+        double sum = 0;
+        for (int i = lo; i <= hi && i < kRecordingBins; ++i) sum += std::abs(m_spectrum[size_t(i)]);
+        m_levels[size_t(b)].push_back(float(sum / double(hi - lo + 1)));
     }
-    auto& raw = m_data[kRecordingBands];
-    raw.insert(raw.end(), window.end() - kRecordingBins, window.end());
+    // Every band frame is a prefix of the spectrum: one spectrum and the raw block are
+    // the whole frame.
+    const float* raw = window.data() + window.size() - kRecordingBins;
+    if (m_spool) {
+        if (std::fwrite(m_spectrum.data(), sizeof(float), kRecordingBins, m_spool.get()) != size_t(kRecordingBins) ||
+            std::fwrite(raw, sizeof(float), kRecordingBins, m_spool.get()) != size_t(kRecordingBins)) {
+            // The disk filled up: move what was spooled into memory and go on there.
+            std::vector<float> back(size_t(m_next) * kFrameFloats);
+            readFrames(0, m_next, back);
+            m_spool.reset();
+            m_inMemory = std::move(back);
+        } else {
+            return;
+        }
+    }
+    m_inMemory.insert(m_inMemory.end(), m_spectrum.begin(), m_spectrum.end());
+    m_inMemory.insert(m_inMemory.end(), raw, raw + kRecordingBins);
+}
+
+void RecordingBuilder::readFrames(int k0, int count, std::span<float> out) const {
+    const size_t n = size_t(count) * kFrameFloats, at = size_t(k0) * kFrameFloats;
+    if (!m_spool) {
+        std::copy_n(m_inMemory.begin() + long(at), n, out.begin());
+        return;
+    }
+    std::fflush(m_spool.get());
+    const int fd = fileno(m_spool.get());
+    size_t done = 0;
+    while (done < n * sizeof(float)) {
+        const ssize_t r = pread(fd, reinterpret_cast<char*>(out.data()) + done, n * sizeof(float) - done,
+                                off_t(at * sizeof(float) + done));
+        if (r <= 0) break;
+        done += size_t(r);
+    }
+    // A short read (which a working temporary file never gives) reads as silence.
+    std::fill(reinterpret_cast<char*>(out.data()) + done, reinterpret_cast<char*>(out.data()) + n * sizeof(float), 0);
 }
 
 void RecordingBuilder::push(std::span<const float> ch0) {
@@ -86,22 +126,14 @@ void RecordingBuilder::finish() {
     m_expected = m_total;
 }
 
-std::span<const float> RecordingBuilder::frame(int band, int k) const {
-    const size_t len = size_t(m_len[size_t(band)]);
-    return std::span<const float>(m_data[size_t(band)]).subspan(size_t(k) * len, len);
+std::vector<float> RecordingBuilder::frame(int band, int k) const {
+    std::vector<float> whole(kFrameFloats);
+    readFrames(k, 1, whole);
+    const size_t from = band == kRecordingBands ? size_t(kRecordingBins) : 0;
+    return std::vector<float>(whole.begin() + long(from), whole.begin() + long(from + size_t(m_len[size_t(band)])));
 }
 
-std::vector<float> RecordingBuilder::bandLevels(int band) const {
-    std::vector<float> out(static_cast<size_t>(m_next));
-    const int lo = bandLowBin(band), hi = bandHighBin(band);
-    for (int k = 0; k < m_next; ++k) {
-        const auto f = frame(band, k);
-        double sum = 0;
-        for (int i = lo; i <= hi && i < int(f.size()); ++i) sum += std::abs(f[size_t(i)]);
-        out[size_t(k)] = float(sum / double(hi - lo + 1));
-    }
-    return out;
-}
+std::vector<float> RecordingBuilder::bandLevels(int band) const { return m_levels[size_t(band)]; }
 
 float RecordingBuilder::rmsAt(double seconds) const {
     if (m_rms.empty()) return 0;
@@ -168,12 +200,18 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
         out += '}';
     }
     out += ']';
+    // Frames are read back in blocks (a few MB), once per list.
+    constexpr int kBlock = 128;
+    std::vector<float> block(size_t(kBlock) * RecordingBuilder::kFrameFloats);
     for (int b = 0; b <= kRecordingBands; ++b) {
         out += ",\"";
         out += kAudioDataListNames[b];
         out += "\":[";
+        const size_t from = b == kRecordingBands ? size_t(kRecordingBins) : 0;
         for (int k = 0; k < rec.frameCount(); ++k) {
-            const auto f = rec.frame(b, k);
+            if (k % kBlock == 0) rec.readFrames(k, std::min(kBlock, rec.frameCount() - k), block);
+            const std::span<const float> f(block.data() + size_t(k % kBlock) * RecordingBuilder::kFrameFloats + from,
+                                           size_t(rec.bandLength(b)));
             // Room for the frame at its longest (each value at most ~70 chars).
             const size_t at = out.size();
             out.resize(at + 48 + f.size() * 72);

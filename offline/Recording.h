@@ -3,13 +3,18 @@
 // function, and the raw channel-0 output block), plus the beats with their RMS level,
 // written in the recorded-data text format the sampler reads back.
 //
-// Songs are fed in chunks as they decode; only the frames are kept (as floats), and the
-// text is streamed to a temporary file that replaces the target when complete, so a
-// long song never needs its whole text in memory and a failed write leaves nothing.
+// Songs are fed in chunks as they decode. The frames go to an anonymous temporary file
+// as they are computed (the beats, which the text holds first, are known only at the
+// end), so memory stays flat however long the song: one spectrum and one raw block per
+// frame on disk, the seven band levels per frame in memory. The text is streamed to a
+// temporary file that replaces the target when complete, so a failed write leaves
+// nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +39,8 @@ public:
     // frames: how many frames to spread over a song of `expectedSamples` samples (at
     // kRecordingRate), first at 0 s, last at the end.
     RecordingBuilder(int64_t expectedSamples, int frames);
+    RecordingBuilder(RecordingBuilder&&) noexcept = default;
+    RecordingBuilder& operator=(RecordingBuilder&&) noexcept = default;
 
     // Channel-0 samples at kRecordingRate, in order.
     void push(std::span<const float> channel0);
@@ -44,7 +51,11 @@ public:
     int frameCount() const { return m_frames; }
     double clipLength() const { return double(m_total) / kRecordingRate; }
     // Frame k of band b (b < 7: bins 0..bandHighBin(b); b == 7: the raw block).
-    std::span<const float> frame(int band, int k) const;
+    std::vector<float> frame(int band, int k) const;
+    // Frames k0..k0+count-1 whole (spectrum, then raw block: kFrameFloats each) into out.
+    static constexpr int kFrameFloats = 2 * kRecordingBins;
+    void readFrames(int k0, int count, std::span<float> out) const;
+    int bandLength(int band) const { return m_len[size_t(band)]; }
     // Mean |magnitude| over the band's bins (what GetFrequencyVol reads), per frame.
     std::vector<float> bandLevels(int band) const;
     // RMS of the kRecordingBins channel-0 samples before `seconds` (GetRMS of the block).
@@ -57,7 +68,13 @@ private:
     int m_frames;
     int64_t m_total = 0;
     int m_next = 0; // next frame to compute
-    std::array<std::vector<float>, kRecordingBands + 1> m_data;
+    // The frames: in an anonymous temporary file, or (when none can be made) in memory.
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_spool;
+    std::vector<float> m_inMemory;
+    std::array<std::vector<float>, kRecordingBands> m_levels;
     std::array<int, kRecordingBands + 1> m_len{};
     std::vector<float> m_history;     // the last 2N channel-0 samples
     std::vector<float> m_work;        // history + current chunk

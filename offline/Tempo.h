@@ -1,6 +1,5 @@
-// Tempo of an onset-strength envelope: a harmonic comb over its autocorrelation,
-// weighted by a log-Gaussian tempo prior (which settles octave ambiguities the comb
-// leaves open), and a local tempo curve that follows gradual drift.
+// Tempo of an onset-strength envelope: a metrical comb over its windowed
+// autocorrelation, weighted by a log-Gaussian tempo prior.
 #pragma once
 
 #include <span>
@@ -11,7 +10,7 @@ namespace offline {
 struct TempoOptions {
     double minBpm = 40;
     double maxBpm = 240;
-    double priorBpm = 120;     // centre of the tempo prior
+    double priorBpm = 125;     // centre of the tempo prior
     double priorOctaves = 1.0; // its standard deviation, in octaves
 };
 
@@ -22,22 +21,12 @@ struct TempoEstimate {
     std::vector<double> salience;  // ... and their prior-weighted comb salience
 };
 
-TempoEstimate estimateTempo(std::span<const float> strength, double frameRate, const TempoOptions& opts = {});
-
-// The factor (1, 2 or 1.5) by which the beat implied by `curve` should be faster:
-// checks the octave above and the 3:2 above, window by window along the curve.
-double octaveFactor(std::span<const float> strength, double frameRate, std::span<const double> curve,
-                    const TempoOptions& opts = {});
-
-struct TempoTrack {
-    double bpm = 0;            // median of the curve; 0 when no tempo was found
-    std::vector<double> curve; // BPM for every envelope frame
-};
-// The whole tempo stage: global estimate, local curve, octave decision on the curve.
-TempoTrack trackTempo(std::span<const float> strength, double frameRate, const TempoOptions& opts = {});
-
-// Local tempo in BPM for every envelope frame, kept within +-20% of `globalBpm` (so
-// octave jumps are impossible) and smoothed by a Viterbi pass over 1 s steps.
-std::vector<double> tempoCurve(std::span<const float> strength, double frameRate, double globalBpm);
+// The tempo a listener taps to, from the metrical evidence: each candidate beat period
+// P is scored by the windowed autocorrelation at P and at the levels a true beat
+// implies around it (2P and 4P for beats grouping into bars, P/2 and P/4 for their
+// subdivisions), weighted by the tempo prior. A 3:2 or 4:3 period (a syncopation's
+// span) lacks those levels, and its bar multiples fall between bars; octave pairs
+// share most levels, so there the bar-versus-subdivision terms and the prior decide.
+TempoEstimate metricalTempo(std::span<const float> strength, double frameRate, const TempoOptions& opts = {});
 
 } // namespace offline

@@ -47,3 +47,44 @@ TEST(Plot, WritesAPngWithBeatMarksAndNoLeftovers) {
 
     EXPECT_FALSE(writePlot("/nonexistent/dir/plot.png", a, o));
 }
+
+TEST(Plot, ShowsTheTempoCurveAndMarksPhaseChanges) {
+    SongAnalysis a;
+    a.clipLength = 10;
+    a.bpm = 120;
+    // 120 BPM to 5 s, then 100 BPM; the grid jumped at 5.5 s.
+    for (double t = 0.5; t < 10; t += t < 5 ? 0.5 : 0.6) a.beats.push_back(t);
+    for (size_t i = 0; i + 1 < a.beats.size(); ++i) a.beatBpm.push_back(60.0 / (a.beats[i + 1] - a.beats[i]));
+    a.phaseChanges = {5.6};
+    a.frames = 101;
+    for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(k * 0.1);
+    for (int b = 0; b < 7; ++b) a.bandLevels.emplace_back(size_t(a.frames), 0.01f * float(b + 1));
+    const auto path = std::filesystem::temp_directory_path() / "bs_plot_tempo_test.png";
+    PlotOptions o;
+    o.width = 800;
+    o.height = 400;
+    ASSERT_TRUE(writePlot(path.string(), a, o));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    auto colourAt = [&](int x, int y) { return px + (size_t(y) * w + x) * 3; };
+    auto red = [&](int x, int y) { const unsigned char* p = colourAt(x, y); return p[0] > 180 && p[1] < 110 && p[2] < 110; };
+    auto blue = [&](int x, int y) { const unsigned char* p = colourAt(x, y); return p[2] > 150 && p[0] < 110; };
+    auto X = [](double t) { return int(70 + t / 10 * 560 + 0.5); };
+    // The tempo panel is the lower third (y 268..344 at this size): the curve's row
+    // there, found per column; a lower tempo sits lower.
+    auto curveRow = [&](double t) {
+        for (int y = 268; y < 344; ++y)
+            if (blue(X(t), y)) return y;
+        return -1;
+    };
+    const int fast = curveRow(2.0), slow = curveRow(8.0);
+    ASSERT_GT(fast, 0) << "no tempo curve at 2 s";
+    ASSERT_GT(slow, 0) << "no tempo curve at 8 s";
+    EXPECT_GT(slow, fast + 10) << "100 BPM is drawn below 120 BPM";
+    bool mark = false;
+    for (int dx = -1; dx <= 1; ++dx) mark = mark || red(X(5.6) + dx, 300);
+    EXPECT_TRUE(mark) << "the phase change is marked";
+    EXPECT_FALSE(red(X(3.0), 300)) << "no mark where the phase held";
+    stbi_image_free(px);
+}
