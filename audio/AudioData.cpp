@@ -20,6 +20,44 @@ std::string compressValue(float value) {
     return std::string(buf, r.ptr);
 }
 
+namespace {
+
+// The power of ten of the leading digit of a decimal number text: "0.05" -> -2,
+// "1e-50" -> -50, "123.4" -> 2, "12e3" -> 4. Only for texts from_chars read as numbers;
+// used to tell an underflow from an overflow.
+long long leadingPowerOfTen(std::string_view t) {
+    size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    long long power = 0, intDigits = 0, fracZeros = 0;
+    bool inFraction = false, found = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        const char c = t[i];
+        if (c == '.') {
+            inFraction = true;
+        } else if (!inFraction) {
+            if (found || c != '0') {
+                found = true;
+                ++intDigits;
+            }
+        } else if (!found) {
+            if (c == '0') ++fracZeros;
+            else found = true;
+        }
+    }
+    power = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+    long long exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        bool negative = false;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+        for (; i < t.size(); ++i)
+            if (exponent < 1000000000) exponent = exponent * 10 + (t[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    return power + exponent;
+}
+
+} // namespace
+
 std::optional<float> readCompressedValue(std::string_view text) {
     if (text.empty()) return std::nullopt;
     // Fast path for what the writer produces: [-]digits[.d[d[d]]]. With at most three
@@ -53,11 +91,26 @@ std::optional<float> readCompressedValue(std::string_view text) {
             return static_cast<float>(neg ? -v : v);
         }
     }
+    const char* end = text.data() + text.size();
+    float v = 0;
+    auto r = std::from_chars(text.data(), end, v);
+    if (r.ptr != end) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range) {
+        // A number too small for a float is an underflow: it reads as zero. One too
+        // large has no float and is refused.
+        if (leadingPowerOfTen(text) >= 0) return std::nullopt;
+        return text[0] == '-' ? -0.0f : 0.0f;
+    }
+    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+const char* compressedValueFault(std::string_view text) {
     float v = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    if (r.ptr == text.data() + text.size() && r.ec == std::errc::result_out_of_range)
+        return "is outside the range of a float";
+    return "is not a number";
 }
 
 // ---- Beat ------------------------------------------------------------------------------

@@ -31,8 +31,12 @@ constexpr int32_t kMaxRecordedBufferSize = 1 << 16;
 // Non-finite values have no such text and are written as "0.000".
 std::string compressValue(float value);
 // Reads a compressed text back. Accepts any plain decimal number ("1", "-0.5", "2.000",
-// "1e-3"); rejects empty text, trailing characters, ',' separators and non-finite values.
+// "1e-3"); one too small for a float ("1e-50") reads as 0. Rejects empty text, trailing
+// characters, ',' separators, non-finite values and numbers beyond the float range.
 std::optional<float> readCompressedValue(std::string_view text);
+// Why readCompressedValue refused a text, for error messages: "is not a number" or "is
+// outside the range of a float".
+const char* compressedValueFault(std::string_view text);
 
 struct Beat {
     float time = 0;   // seconds on the playback clock

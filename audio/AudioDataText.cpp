@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,16 @@ double numberOf(dom::element e) {
     case dom::element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
     default: return e.get_double().value_unsafe();
     }
+}
+
+// A JSON number as a float: false when it lies beyond the float range (a float cast
+// would make it infinite, and that would reach every query and beat time). Numbers too
+// small for a float read as 0, as their texts do.
+bool floatOf(dom::element e, float& out) {
+    const double d = numberOf(e);
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(d);
+    return true;
 }
 
 // A fault found while walking: what is wrong and the way to the value (member or item
@@ -215,14 +226,18 @@ private:
                 if (key == "time" || key == "volume") {
                     if (!isNumber(fv.type()))
                         return wrongType(at + "." + std::string(key), "a number", fv, {mi, bi, fi});
-                    (key == "time" ? b.time : b.volume) = static_cast<float>(numberOf(fv));
+                    if (!floatOf(fv, key == "time" ? b.time : b.volume))
+                        return fail(at + "." + std::string(key) + ": " + simdjson::minify(fv) +
+                                        " is outside the range of a float",
+                                    {mi, bi, fi});
                 } else if (key == "formattedTime" || key == "formattedVolume") {
                     std::string_view s;
                     if (fv.get_string().get(s) != simdjson::SUCCESS)
                         return wrongType(at + "." + std::string(key), "a string (a compressed value)",
                                          fv, {mi, bi, fi});
                     if (!s.empty() && !readCompressedValue(s))
-                        return fail(at + "." + std::string(key) + ": " + quoted(s) + " is not a number",
+                        return fail(at + "." + std::string(key) + ": " + quoted(s) + " " +
+                                        compressedValueFault(s),
                                     {mi, bi, fi});
                     (key == "formattedTime" ? b.formattedTime : b.formattedVolume).assign(s);
                 }
@@ -285,7 +300,12 @@ private:
             if (!isNumber(e.type()))
                 return wrongType(frameName(list, ai, "data") + "[" + std::to_string(i) + "]",
                                  "a number", e, {mi, ai, fi, i});
-            values.push_back(static_cast<float>(numberOf(e)));
+            float x = 0;
+            if (!floatOf(e, x))
+                return fail(frameName(list, ai, "data") + "[" + std::to_string(i) + "]: " + simdjson::minify(e) +
+                                " is outside the range of a float",
+                            {mi, ai, fi, i});
+            values.push_back(x);
             ++i;
         }
         // Texts decide when both are present (see readTexts); keep the numbers otherwise.
@@ -314,7 +334,7 @@ private:
             auto x = readCompressedValue(s);
             if (!x)
                 return fail(frameName(list, ai, "formattedData") + "[" + std::to_string(i) +
-                                "]: " + quoted(s) + " is not a number",
+                                "]: " + quoted(s) + " " + compressedValueFault(s),
                             {mi, ai, fi, i});
             if (m_decode) values[i] = *x;
             else texts.emplace_back(s);
@@ -354,7 +374,12 @@ std::string locate(std::string_view text, const std::string& where, const std::v
 }
 
 Result<AudioData> read(std::string_view text, const std::string& where, bool decode) {
-    simdjson::padded_string padded(text);
+    // A UTF-8 byte-order mark (editors on some systems write one) is not part of the JSON,
+    // as for scene files. Positions in errors still come from the whole text, whose
+    // reader skips the mark and does not count it as a column.
+    std::string_view body = text;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    simdjson::padded_string padded(body);
     dom::parser parser;
     dom::element root;
     if (auto e = parser.parse(padded).get(root)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,29 @@ TEST(CompressedValue, RejectsWhatIsNotANumber) {
         EXPECT_FALSE(readCompressedValue(bad)) << '"' << bad << '"';
     for (const char* good : {"1", "-0.5", "2.000", "1e-3", "-0.000"})
         EXPECT_TRUE(readCompressedValue(good)) << good;
+}
+
+TEST(CompressedValue, BelowTheFloatRangeReadsAsZeroBeyondItIsRefused) {
+    struct Case {
+        const char* text;
+        std::optional<float> value;
+        const char* fault; // when refused
+    };
+    const Case cases[] = {
+        {"1e-50", 0.0f, ""},          {"-1e-50", 0.0f, ""},        {"0.00000000000000000000000000000000000000000000000001", 0.0f, ""},
+        {"1e-400", 0.0f, ""},         {"12e-48", 0.0f, ""},        {"1e-40", 1e-40f, ""},
+        {"3.4e38", 3.4e38f, ""},      {"1e39", std::nullopt, "is outside the range of a float"},
+        {"-1e39", std::nullopt, "is outside the range of a float"},
+        {"0.001e42", std::nullopt, "is outside the range of a float"},
+        {"1e400", std::nullopt, "is outside the range of a float"},
+        {"1e-50x", std::nullopt, "is not a number"}, {"one", std::nullopt, "is not a number"},
+    };
+    for (const Case& c : cases) {
+        auto v = readCompressedValue(c.text);
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.text;
+        if (v) EXPECT_EQ(*v, *c.value) << c.text;
+        else EXPECT_STREQ(compressedValueFault(c.text), c.fault) << c.text;
+    }
 }
 
 TEST(BeatRecord, CompressedBeatDecodesToTheMillisecond) {
@@ -285,6 +309,69 @@ TEST(AudioDataText, WriteThenReadRoundTrip) {
               std::string::npos);
 }
 
+TEST(AudioDataText, TextsOverrideNumbersWhateverTheMembersOrder) {
+    // Beats and frames with both forms, numbers first and texts first: the texts win.
+    const char* text = R"({"clipLength": 10, "bufferSize": 2,
+        "beats": [{"time": 7, "volume": 8, "formattedTime": "1.500", "formattedVolume": "0.250"},
+                  {"formattedTime": "2.500", "formattedVolume": "0.750", "time": 9, "volume": 9}],
+        "bassSamples": [{"data": [7, 7], "formattedData": ["0.100", "-0.200"]},
+                        {"formattedData": ["0.300", "-0.400"], "data": [9, 9]},
+                        {"formattedData": [], "data": [5, 6]}]})";
+    auto decoded = readAudioData(text, "both.json");
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    auto compressed = readCompressedAudioData(text, "both.json");
+    ASSERT_TRUE(compressed) << compressed.error().message();
+    EXPECT_TRUE(compressed->Decompress());
+    for (const AudioData* d : {&*decoded, &*compressed}) {
+        const char* which = d == &*decoded ? "decoded on reading" : "decoded by Decompress";
+        ASSERT_EQ(d->beats.size(), 2u) << which;
+        EXPECT_EQ(d->beats[0].time, 1.5f) << which;
+        EXPECT_EQ(d->beats[0].volume, 0.25f) << which;
+        EXPECT_EQ(d->beats[1].time, 2.5f) << which;
+        EXPECT_EQ(d->beats[1].volume, 0.75f) << which;
+        ASSERT_EQ(d->bassSamples.size(), 3u) << which;
+        EXPECT_EQ(d->bassSamples[0].data, frame({0.1f, -0.2f})) << which;
+        EXPECT_EQ(d->bassSamples[1].data, frame({0.3f, -0.4f})) << which;
+        EXPECT_EQ(d->bassSamples[2].data, frame({5, 6})) << which; // no texts: the numbers stand
+    }
+}
+
+TEST(AudioDataText, AByteOrderMarkIsSkippedAndPositionsIgnoreIt) {
+    const std::string bom = "\xEF\xBB\xBF";
+    auto good = readAudioData(bom + kSmallText, "bom.json");
+    ASSERT_TRUE(good) << good.error().message();
+    EXPECT_EQ(good->clipLength, 10.0f);
+    EXPECT_FLOAT_EQ(good->beats[1].time, 2.5f);
+    EXPECT_EQ(good->bassSamples[1].data, frame({0.3f, -0.4f}));
+    auto compressed = readCompressedAudioData(bom + kSmallText, "bom.json");
+    ASSERT_TRUE(compressed) << compressed.error().message();
+    // A fault after the mark is placed as in the same text without it.
+    const std::string bad = "{\"clipLength\": 10,\n\"beats\": [{\"formattedTime\": \"x\"}]}";
+    auto plain = readAudioData(bad, "bom.json");
+    auto marked = readAudioData(bom + bad, "bom.json");
+    ASSERT_FALSE(plain);
+    ASSERT_FALSE(marked);
+    EXPECT_EQ(marked.error().where, "bom.json:2:29");
+    EXPECT_EQ(marked.error().message(), plain.error().message());
+    // A mark alone, or one in the middle, is still not JSON.
+    EXPECT_FALSE(readAudioData(bom, "bom.json"));
+    EXPECT_FALSE(readAudioData("{\"clipLength\": 10," + bom + "\"abs\": true}", "bom.json"));
+}
+
+TEST(AudioDataText, NumbersTooSmallForAFloatReadAsZero) {
+    auto r = readAudioData(R"({"clipLength": 10, "bufferSize": 2,
+        "beats": [{"formattedTime": "1e-50", "formattedVolume": "0.5"}, {"time": 1e-50, "volume": -1e-60}],
+        "midSamples": [{"formattedData": ["1e-50", "0.25"]}, {"data": [1e-50, 0.5]}]})",
+                           "tiny.json");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->beats[0].time, 0.0f);
+    EXPECT_EQ(r->beats[0].volume, 0.5f);
+    EXPECT_EQ(r->beats[1].time, 0.0f);
+    EXPECT_EQ(r->beats[1].volume, 0.0f);
+    EXPECT_EQ(r->midSamples[0].data, frame({0.0f, 0.25f}));
+    EXPECT_EQ(r->midSamples[1].data, frame({0.0f, 0.5f}));
+}
+
 TEST(AudioDataText, BadTextsNameTheFileThePlaceAndTheFault) {
     struct Case {
         const char* text;
@@ -315,6 +402,18 @@ TEST(AudioDataText, BadTextsNameTheFileThePlaceAndTheFault) {
          "highSamples[0].data[1] must be a number"},
         {"{\"clipLength\": 10, \"highSamples\": [[1]]}", "f.json:1:36", "highSamples[0] must be an object"},
         {"{\"clipLength\": 10} trailing", "f.json:1:", ""},
+        // Numbers a float cannot hold, as numbers and as texts.
+        {"{\"clipLength\": 10, \"beats\": [{\"time\": 1e39}]}", "f.json:1:39",
+         "beats[0].time: 1e+39 is outside the range of a float"},
+        {"{\"clipLength\": 10, \"beats\": [{\"time\": 1, \"volume\": -5e38}]}", "f.json:1:52",
+         "beats[0].volume: -5e+38 is outside the range of a float"},
+        {"{\"clipLength\": 10,\n\"highSamples\": [{\"data\": [1, 1e39]}]}", "f.json:2:30",
+         "highSamples[0].data[1]: 1e+39 is outside the range of a float"},
+        {"{\"clipLength\": 10, \"beats\": [{\"formattedTime\": \"1e39\"}]}", "f.json:1:48",
+         "beats[0].formattedTime: \"1e39\" is outside the range of a float"},
+        {"{\"clipLength\": 10, \"midSamples\": [{\"formattedData\": [\"0.5\", \"-1e39\"]}]}", "f.json:1:61",
+         "midSamples[0].formattedData[1]: \"-1e39\" is outside the range of a float"},
+        {"{\"clipLength\": 1e39}", "f.json:1:16", "clipLength must be a positive number of seconds, found 1e+39"},
         {"{\"clipLength\": 10, \"x\": [nul]}", "f.json", ""}, // a literal the tree parser throws on
     };
     for (const Case& c : cases) {
