@@ -28,6 +28,10 @@
 #if BS_HAVE_PHYSICS
 #include "host/physics/Physics.h"
 #endif
+#if BS_HAVE_OPENXR
+#include "host/platform/headless/OffscreenCapture.h"
+#include "host/platform/openxr/XrHeadset.h"
+#endif
 #if BS_HAVE_UI
 #include "host/ui/UiSubsystem.h"
 #endif
@@ -69,6 +73,7 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     app.add_option("--mic-device", o.micDevice, "the capture device to use (see --list-audio-devices)");
     app.add_flag("--monitor-mic", o.monitorMic, "also play the microphone through the speakers");
     app.add_flag("--list-audio-devices", o.listAudioDevices, "print playback and capture devices and exit");
+    app.add_flag("--xr", o.xr, "run in the headset (OpenXR); without a runtime, on the desktop");
 }
 
 Player::Player(PlayerOptions o) : m_opt(std::move(o)) {
@@ -78,6 +83,7 @@ Player::Player(PlayerOptions o) : m_opt(std::move(o)) {
 
 Player::~Player() {
     m_engine.reset(); // the scene's teardown may still log into the trace
+    m_xr.reset();
     m_trace.close();
 }
 
@@ -102,7 +108,20 @@ bool Player::installSubsystems() {
 
 bool Player::installOutputs(bool headless) {
     Engine& e = *m_engine;
-    if (!headless) {
+    if (m_xr) {
+        // The headset brought its renderer; --frames-out keeps its eye images.
+        registerSdlAudioBackend();
+#if BS_HAVE_OPENXR
+        if (!m_opt.framesOut.empty()) {
+            auto cap = std::make_unique<OffscreenCapture>();
+            if (auto r = cap->start(m_opt.framesOut, m_opt.every); !r) {
+                Log::error("--frames-out: " + r.error().message());
+                return false;
+            }
+            e.subsystem<RenderSubsystem>()->setFrameSink(std::move(cap));
+        }
+#endif
+    } else if (!headless) {
         // The desktop: a window the renderer draws into, mouse/keyboard/gamepad standing
         // in for the headset, the SDL sound device, and frames paced on the real clock.
         auto win = SdlWindow::create("beatscape", 1280, 720, true);
@@ -240,16 +259,16 @@ int Player::run() {
         return 0;
     }
 
-    // A window when a display is there, unless told to run headless.
+    // A window when a display is there, unless told to run headless (or in the headset).
     bool headless = m_opt.headless;
-    if (!headless && !m_opt.listScenes) {
+    bool tryXr = m_opt.xr && !m_opt.listScenes;
+    if (!headless && !m_opt.listScenes && !tryXr) {
         std::string why;
         if (!SdlWindow::displayAvailable(&why)) {
             std::fprintf(stderr, "beatscape: no display (%s): running headless\n", why.c_str());
             headless = true;
         }
     }
-    if (!headless && !m_opt.framesOut.empty()) Log::warning("--frames-out is for headless runs; ignored in a window");
 
     if (!m_opt.traceFile.empty()) {
         if (auto r = m_trace.open(m_opt.traceFile); !r) {
@@ -277,6 +296,28 @@ int Player::run() {
 
     m_engine = std::make_unique<Engine>();
     Engine& engine = *m_engine;
+    if (tryXr) {
+        // One line when the headset cannot be had, then the desktop (or headless).
+        std::string why = "this build has no OpenXR support";
+#if BS_HAVE_OPENXR
+        auto xr = XrHeadset::start(engine);
+        if (xr) m_xr = std::move(*xr);
+        else why = xr.error().message();
+#endif
+        if (!m_xr) {
+            std::string display;
+            if (headless || !SdlWindow::displayAvailable(&display)) {
+                headless = true;
+                std::fprintf(stderr, "beatscape: --xr: %s; running headless%s\n", why.c_str(),
+                             m_opt.headless ? "" : (" (no display: " + display + ")").c_str());
+            } else {
+                std::fprintf(stderr, "beatscape: --xr: %s; using the desktop window\n", why.c_str());
+            }
+        }
+    }
+    if (m_xr) headless = false;
+    if (!headless && !m_xr && !m_opt.framesOut.empty())
+        Log::warning("--frames-out is for headless runs; ignored in a window");
     engine.setHeadless(headless);
     if (!installSubsystems()) return 1;
     if (!m_opt.listScenes && !installOutputs(headless)) return 1;
@@ -331,6 +372,14 @@ int Player::run() {
     }
 
     int code;
+#if BS_HAVE_OPENXR
+    if (m_xr) {
+        code = engine.run(*m_xr, m_opt.frames, m_opt.seconds);
+        Log::info(m_xr->summary());
+        Log::info("ran " + std::to_string(Time::frameCount() + 1) + " frames");
+        return code;
+    }
+#endif
     if (headless) {
         VirtualClock clock(m_opt.fps);
         code = engine.run(clock, m_opt.frames, m_opt.seconds);

@@ -42,7 +42,10 @@ struct PlayerOptions {
     std::string micDevice; // capture device name; "" = the system default
     bool monitorMic = false;
     bool listAudioDevices = false;
+    bool xr = false; // the headset through OpenXR; the desktop (or headless) without one
 };
+
+class XrHeadset;
 
 class Player {
 public:
@@ -64,5 +67,6 @@ private:
     PlayerOptions m_opt;
     Trace m_trace;
     std::unique_ptr<GlContext> m_window; // the desktop window; outlives the engine
+    std::unique_ptr<XrHeadset> m_xr;     // the headset; outlives the engine too
     std::unique_ptr<Engine> m_engine;
 };

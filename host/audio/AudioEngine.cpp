@@ -89,6 +89,10 @@ void AudioEngine::destroySource(int id) {
 
 void AudioEngine::deviceRender(void* user, float* out, int frames) {
     auto* self = static_cast<AudioEngine*>(user);
+    if (self->m_outputPaused.load(std::memory_order_acquire)) {
+        std::fill(out, out + size_t(frames) * 2, 0.0f);
+        return;
+    }
     self->m_mixer->render(out, frames);
     if (self->m_recordOn.load(std::memory_order_acquire)) self->m_record->push(out, size_t(frames) * 2);
 }
@@ -118,9 +122,17 @@ void AudioEngine::dropDevice() {
 
 void AudioEngine::switchToSink() { m_rebase = true; }
 
+void AudioEngine::setOutputPaused(bool paused) {
+    if (paused == outputPaused()) return;
+    m_outputPaused.store(paused, std::memory_order_release);
+    // The sink starts again from where the clock is when the pause ends, instead of
+    // catching up on the paused stretch.
+    if (!paused) m_rebase = true;
+}
+
 void AudioEngine::advanceClock(double seconds, double frameStart) {
     if (!std::isfinite(seconds)) return;
-    if (m_device) {
+    if (m_device || outputPaused()) {
         m_lastSeconds = seconds;
         return;
     }

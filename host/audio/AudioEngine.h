@@ -48,6 +48,11 @@ public:
     const AudioDevice* device() const { return m_device.get(); }
     // Back to the virtual sink (the device is stopped first).
     void dropDevice();
+    // Holds the whole output where it is (the headset runtime took the app's focus):
+    // the device plays silence and the sink mixes nothing, while every source keeps its
+    // place and stays "playing"; unpausing carries on from the same sample.
+    void setOutputPaused(bool paused);
+    bool outputPaused() const { return m_outputPaused.load(std::memory_order_relaxed); }
 
     // The output clock has reached `seconds` (frame loop time). On the virtual sink this
     // mixes up to that point: exactly round(seconds * rate) frames since the sink took
@@ -117,4 +122,5 @@ private:
     struct RecordRing;
     std::unique_ptr<RecordRing> m_record;
     std::atomic<bool> m_recordOn{false};
+    std::atomic<bool> m_outputPaused{false};
 };

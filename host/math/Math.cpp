@@ -61,6 +61,23 @@ Mat4 Mat4::perspective(float fovYDeg, float aspect, float n, float f) {
     return r;
 }
 
+Mat4 Mat4::perspectiveTangents(float l, float r, float u, float d, float n, float f) {
+    // x/z in [l, r] and y/z in [d, u] land in [-1, 1]; depth as in perspective().
+    Mat4 m;
+    float w = r - l, h = u - d;
+    if (!(std::fabs(w) > 1e-6f)) w = 1e-6f;
+    if (!(std::fabs(h) > 1e-6f)) h = 1e-6f;
+    m.m[0][0] = 2 / w;
+    m.m[2][0] = -(r + l) / w;
+    m.m[1][1] = 2 / h;
+    m.m[2][1] = -(u + d) / h;
+    m.m[2][2] = (f + n) / (f - n);
+    m.m[2][3] = 1;
+    m.m[3][2] = -2 * f * n / (f - n);
+    m.m[3][3] = 0;
+    return m;
+}
+
 Mat4 Mat4::orthographic(float l, float rt, float b, float t, float n, float f) {
     Mat4 r;
     r.m[0][0] = 2 / (rt - l);

@@ -133,6 +133,10 @@ struct Mat4 {
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
     // Left-handed perspective to OpenGL clip space (z in [-1, 1]); fovY in degrees.
     static Mat4 perspective(float fovYDeg, float aspect, float zNear, float zFar);
+    // An off-centre perspective (a headset eye) from the tangents of its four half
+    // angles: left and down are negative for a frustum around the view axis.
+    static Mat4 perspectiveTangents(float tanLeft, float tanRight, float tanUp, float tanDown, float zNear,
+                                    float zFar);
     static Mat4 orthographic(float left, float right, float bottom, float top, float zNear,
                              float zFar);
     // View matrix of a camera at `eye` looking along rotation `r` (inverse of its TRS).

@@ -132,6 +132,42 @@ Result<void> Framebuffer::create(int width, int height) {
     return {};
 }
 
+TextureTargets::~TextureTargets() { release(); }
+
+void TextureTargets::release() {
+    if (!m_fbos.empty()) glDeleteFramebuffers(static_cast<GLsizei>(m_fbos.size()), m_fbos.data());
+    if (m_depth) glDeleteRenderbuffers(1, &m_depth);
+    m_fbos.clear();
+    m_depth = 0;
+}
+
+Result<void> TextureTargets::create(const std::vector<unsigned>& textures, int width, int height) {
+    release();
+    if (width <= 0 || height <= 0 || textures.empty())
+        return makeError("swapchain framebuffers", fmt::format("need textures and a positive size, got {} of {}x{}",
+                                                               textures.size(), width, height));
+    m_width = width;
+    m_height = height;
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    m_fbos.resize(textures.size());
+    glGenFramebuffers(static_cast<GLsizei>(m_fbos.size()), m_fbos.data());
+    for (size_t i = 0; i < textures.size(); ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            release();
+            return makeError("swapchain framebuffers", fmt::format("image {} incomplete (status 0x{:x})", i, status));
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return {};
+}
+
 void Framebuffer::read(Image& out) const { readPixels(target(), out); }
 
 void readPixels(const RenderTarget& target, Image& out) {

@@ -61,6 +61,25 @@ private:
     int m_width = 0, m_height = 0;
 };
 
+// Framebuffers around colour textures made elsewhere (a headset runtime's swapchain
+// images), one per texture, sharing one depth buffer of the same size.
+class TextureTargets {
+public:
+    TextureTargets() = default;
+    ~TextureTargets();
+    TextureTargets(const TextureTargets&) = delete;
+    TextureTargets& operator=(const TextureTargets&) = delete;
+    Result<void> create(const std::vector<unsigned>& colorTextures, int width, int height);
+    size_t size() const { return m_fbos.size(); }
+    RenderTarget target(size_t i) const { return {i < m_fbos.size() ? m_fbos[i] : 0u, m_width, m_height}; }
+    void release();
+
+private:
+    std::vector<unsigned> m_fbos;
+    unsigned m_depth = 0;
+    int m_width = 0, m_height = 0;
+};
+
 class GlRenderer {
 public:
     GlRenderer();

@@ -48,7 +48,20 @@ void RenderCollector::collect(const Scene& scene, RenderList& out, const Collect
         v.skyHorizon = c->skyHorizon;
         v.skyBottom = c->skyBottom;
         v.cullingMask = static_cast<uint32_t>(c->cullingMask);
-        if (opt.stereo) {
+        if (!opt.eyes.empty()) {
+            // Each eye gets its slice of the target, and the camera's rectangle within it.
+            float k = static_cast<float>(opt.eyes.size());
+            for (size_t i = 0; i < opt.eyes.size(); ++i) {
+                RenderView e = makeEyeView(t.position(), t.rotation(), opt.eyes[i], n, f);
+                RenderView ev = v;
+                ev.view = e.view;
+                ev.projection = e.projection;
+                ev.position = e.position;
+                ev.rotation = e.rotation;
+                ev.viewport = {(static_cast<float>(i) + rect.x) / k, rect.y, rect.w / k, rect.h};
+                out.views.push_back(ev);
+            }
+        } else if (opt.stereo) {
             RenderView l, r;
             makeStereoViews(v, opt.eyeSeparation, fov, aspect, n, f, l, r);
             // Each eye gets its half of the camera's own rectangle.

@@ -5,6 +5,8 @@
 // through their live lists (LiveList.h), not by searching the scene.
 #pragma once
 
+#include <span>
+
 #include "host/render/RenderList.h"
 
 class Scene;
@@ -19,6 +21,9 @@ struct CollectOptions {
     int height = 720;
     bool stereo = false;
     float eyeSeparation = 0.064f; // metres between the eyes
+    // A headset's eyes: when given, every camera draws one view per eye, side by side in
+    // its rectangle (eye i in the i-th slice), placed and shaped as the runtime says.
+    std::span<const EyeView> eyes;
 };
 
 class RenderCollector {

@@ -49,3 +49,12 @@ void makeStereoViews(RenderView mono, float eyeSeparation, float fovYDeg, float 
     left.viewport = {0, 0, 0.5f, 1};
     right.viewport = {0.5f, 0, 0.5f, 1};
 }
+
+RenderView makeEyeView(Vec3 cameraPosition, Quat cameraRotation, const EyeView& eye, float zNear, float zFar) {
+    RenderView v;
+    v.position = cameraPosition + cameraRotation * eye.position;
+    v.rotation = math::normalize(cameraRotation * eye.rotation);
+    v.view = Mat4::view(v.position, v.rotation);
+    v.projection = Mat4::perspectiveTangents(eye.tanLeft, eye.tanRight, eye.tanUp, eye.tanDown, zNear, zFar);
+    return v;
+}

@@ -126,6 +126,15 @@ struct RenderList {
 // Camera placement helpers for views.
 RenderView makePerspectiveView(Vec3 position, Quat rotation, float fovYDeg, float aspect,
                                float zNear, float zFar);
+// A headset eye as the runtime reports it: where it sits and where it looks relative
+// to the head (the camera), and the tangents of its four field-of-view half angles.
+struct EyeView {
+    Vec3 position;
+    Quat rotation;
+    float tanLeft = -1, tanRight = 1, tanUp = 1, tanDown = -1;
+};
+// The view of one eye of a camera at `cameraPosition`/`cameraRotation` (the head).
+RenderView makeEyeView(Vec3 cameraPosition, Quat cameraRotation, const EyeView& eye, float zNear, float zFar);
 // Two eye views side by side (left eye on the left half), as a headset presents them.
 void makeStereoViews(RenderView mono, float eyeSeparation, float fovYDeg, float eyeAspect,
                      float zNear, float zFar, RenderView& left, RenderView& right);

@@ -29,12 +29,20 @@ Result<void> RenderSubsystem::init() {
     return {};
 }
 
+void RenderSubsystem::setEyeFrame(const RenderTarget& target, const std::array<EyeView, 2>& eyes) {
+    m_eyeTarget = target;
+    m_eyes = eyes;
+    m_eyeFrame = true;
+}
+
 RenderTarget RenderSubsystem::target() const {
+    if (m_eyeFrame) return m_eyeTarget;
     if (!m_context || !m_context->hasDefaultFramebuffer()) return m_offscreen.target();
     return {0, m_context->drawableWidth(), m_context->drawableHeight()};
 }
 
 bool RenderSubsystem::wantsThisFrame() const {
+    if (m_eyeFrame) return true;
     if (m_context && m_context->hasDefaultFramebuffer()) return true;
     return m_sink && m_sink->wantsFrame(Time::frameCount());
 }
@@ -42,7 +50,12 @@ bool RenderSubsystem::wantsThisFrame() const {
 void RenderSubsystem::renderScene(const Scene& scene) {
     RenderTarget t = target();
     Camera::setOutputSize(t.width, t.height);
-    CollectOptions opt{t.width, t.height, m_options.stereo, m_options.eyeSeparation};
+    CollectOptions opt;
+    opt.width = t.width;
+    opt.height = t.height;
+    opt.stereo = m_options.stereo;
+    opt.eyeSeparation = m_options.eyeSeparation;
+    if (m_eyeFrame) opt.eyes = m_eyes;
     m_collector.collect(scene, m_list, opt);
     m_renderer.render(m_list, t);
 }
@@ -65,5 +78,5 @@ void RenderSubsystem::present() {
         readFrame(img);
         m_sink->frameRendered(Time::frameCount(), std::move(img));
     }
-    if (m_context->hasDefaultFramebuffer()) m_context->swapBuffers();
+    if (m_context->hasDefaultFramebuffer() && !m_eyeFrame) m_context->swapBuffers();
 }

@@ -12,6 +12,7 @@
 //   engine.addSubsystem(std::move(render));
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "host/Engine.h"
@@ -42,6 +43,13 @@ public:
     }
     FrameSink* frameSink() const { return m_sink; }
 
+    // Headset frames: the coming render() draws the eyes side by side into `target` (a
+    // runtime's swapchain image) with the runtime's eye placements, whatever the sink
+    // wants; target() and readFrame() answer for it until clearEyeFrame().
+    void setEyeFrame(const RenderTarget& target, const std::array<EyeView, 2>& eyes);
+    void clearEyeFrame() { m_eyeFrame = false; }
+    bool hasEyeFrame() const { return m_eyeFrame; }
+
     const char* name() const override { return "render"; }
     int order() const override { return 100; }
     void render() override;
@@ -69,4 +77,7 @@ private:
     RenderList m_list;
     FrameSink* m_sink = nullptr;
     bool m_drawn = false;
+    bool m_eyeFrame = false;
+    RenderTarget m_eyeTarget;
+    std::array<EyeView, 2> m_eyes{};
 };

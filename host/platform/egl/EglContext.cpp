@@ -53,6 +53,7 @@ Result<std::unique_ptr<EglContext>> EglContext::create() {
     std::unique_ptr<EglContext> c(new EglContext());
     c->m_display = dpy;
     c->m_context = ctx;
+    c->m_config = config;
     auto str = [](GLenum e) {
         const GLubyte* s = glGetString(e);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");

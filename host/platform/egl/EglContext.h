@@ -18,9 +18,16 @@ public:
     bool hasDefaultFramebuffer() const override { return false; }
     std::string describe() const override { return m_description; }
 
+    // The EGL handles (EGLDisplay, EGLConfig or none, EGLContext), for a headset runtime
+    // that shares the context.
+    void* nativeDisplay() const { return m_display; }
+    void* nativeConfig() const { return m_config; }
+    void* nativeContext() const { return m_context; }
+
 private:
     EglContext() = default;
     void* m_display = nullptr;
+    void* m_config = nullptr;
     void* m_context = nullptr;
     std::string m_description;
 };
