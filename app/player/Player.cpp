@@ -29,7 +29,7 @@
 #include "host/physics/Physics.h"
 #endif
 #if BS_HAVE_OPENXR
-#include "host/platform/headless/OffscreenCapture.h"
+#include "host/render/OffscreenCapture.h"
 #include "host/platform/openxr/XrHeadset.h"
 #endif
 #if BS_HAVE_UI

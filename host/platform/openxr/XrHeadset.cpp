@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -22,7 +23,7 @@
 #include "host/audio/AudioSubsystem.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
-#include "host/platform/headless/EglContext.h"
+#include "host/platform/egl/EglContext.h"
 #include "host/platform/openxr/ControllerMapping.h"
 #include "host/platform/openxr/XrConvert.h"
 #include "host/platform/openxr/SessionLifecycle.h"
@@ -743,6 +744,10 @@ struct XrHeadset::Impl {
 };
 
 Result<std::unique_ptr<XrHeadset>> XrHeadset::start(Engine& engine, Options options) {
+    // The loader writes its own errors to stderr (several lines when no runtime is
+    // installed); the error returned here says it in one. XR_LOADER_DEBUG set by the
+    // user still wins.
+    setenv("XR_LOADER_DEBUG", "none", 0);
     auto m = std::make_unique<Impl>();
     m->options = std::move(options);
     if (auto r = m->createInstance(); !r) return r.error();

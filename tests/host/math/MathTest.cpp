@@ -300,3 +300,28 @@ TEST(Colours, HsvRoundTrip) {
         EXPECT_NEAR(back.b, got.b, 1e-5f);
     }
 }
+
+TEST(Mat4, OffCentrePerspectiveFromTangents) {
+    // Symmetric tangents give the ordinary perspective.
+    float t = std::tan(30 * math::DEG2RAD);
+    Mat4 a = Mat4::perspectiveTangents(-t * 1.5f, t * 1.5f, t, -t, 0.1f, 50);
+    Mat4 b = Mat4::perspective(60, 1.5f, 0.1f, 50);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) EXPECT_NEAR(a.m[c][r], b.m[c][r], 1e-5f) << c << "," << r;
+    // An eye looking past its nose: each edge of its field lands on the edge of clip space.
+    const float l = -1.2f, rt = 0.4f, u = 0.9f, d = -0.7f;
+    Mat4 p = Mat4::perspectiveTangents(l, rt, u, d, 0.1f, 50);
+    const struct {
+        Vec3 point;
+        float ndcX, ndcY;
+    } cases[] = {{{l * 2, 0, 2}, -1, NAN}, {{rt * 3, 0, 3}, 1, NAN}, {{0, u * 4, 4}, NAN, 1},
+                 {{0, d * 5, 5}, NAN, -1}, {{0, 0, 1}, -(rt + l) / (rt - l), -(u + d) / (u - d)}};
+    for (const auto& c : cases) {
+        Vec3 ndc = p.transformPoint(c.point);
+        if (!std::isnan(c.ndcX)) EXPECT_NEAR(ndc.x, c.ndcX, 1e-5f);
+        if (!std::isnan(c.ndcY)) EXPECT_NEAR(ndc.y, c.ndcY, 1e-5f);
+    }
+    // Depth as in the symmetric case: near at -1, far at +1.
+    EXPECT_NEAR(p.transformPoint({0, 0, 0.1f}).z, -1, 1e-4f);
+    EXPECT_NEAR(p.transformPoint({0, 0, 50}).z, 1, 1e-4f);
+}

@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <filesystem>
 
 #include "host/Engine.h"
@@ -133,6 +134,68 @@ TEST_F(GlTest, StereoDrawsTwoEyeViewsSideBySide) {
     EXPECT_NEAR(left, W / 4.0f, 6);
     EXPECT_NEAR(right - W / 2.0f, W / 4.0f, 6);
     EXPECT_GT(left - (right - W / 2.0f), 0.5f);
+}
+
+TEST_F(GlTest, EyeFrameDrawsTheRuntimesEyesIntoOutsideTextures) {
+    // A headset's swapchain: colour textures made outside the renderer, both eyes side by
+    // side in each. The eyes look off-centre (their fields lean outwards, as a headset's
+    // do), so a ball straight ahead sits off the middle of each half, by the tangents.
+    Scene s;
+    Camera* cam = addCamera(s, {0, 0, -2}, {0, 0, 0});
+    cam->backgroundColor = Color::black();
+    SceneObject* ball = s.createObject("Ball");
+    ball->transform().setLocalScale({0.2f, 0.2f, 0.2f});
+    auto* mr = ball->addComponent<MeshRenderer>();
+    mr->primitive = PrimitiveKind::Sphere;
+    mr->setSharedMaterial(Material::create(Shader::find("Unlit")));
+    s.start();
+    auto r = makeRender(s_context);
+
+    const int EW = 96, EH = 64;
+    GLuint tex[2];
+    glGenTextures(2, tex);
+    for (GLuint t : tex) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, EW * 2, EH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    TextureTargets targets;
+    ASSERT_TRUE(targets.create({tex[0], tex[1]}, EW * 2, EH).ok());
+    ASSERT_EQ(targets.size(), 2u);
+
+    std::array<EyeView, 2> eyes{};
+    eyes[0].position = {-0.0001f, 0, 0};
+    eyes[0].tanLeft = -1.0f;
+    eyes[0].tanRight = 0.5f;
+    eyes[1].position = {0.0001f, 0, 0};
+    eyes[1].tanLeft = -0.5f;
+    eyes[1].tanRight = 1.0f;
+    for (auto& e : eyes) {
+        e.tanUp = 0.6f;
+        e.tanDown = -0.6f;
+    }
+    r->setEyeFrame(targets.target(1), eyes);
+    RenderTarget t = r->target();
+    EXPECT_EQ(t.framebuffer, targets.target(1).framebuffer);
+    EXPECT_EQ(t.width, EW * 2);
+    r->renderScene(s);
+    ASSERT_EQ(r->lastList().views.size(), 2u);
+    Image img;
+    r->readFrame(img);
+    ASSERT_EQ(img.width, EW * 2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Straight ahead is at ndc x = -(right + left) / (right - left): +1/3 in the left
+    // eye, -1/3 in the right one.
+    float left = brightCentre(img, 0, EW), right = brightCentre(img, EW, EW * 2) - EW;
+    ASSERT_GT(left, 0);
+    ASSERT_GT(right, 0);
+    EXPECT_NEAR(left, EW * (1 + 1 / 3.0f) / 2, 2.5f);
+    EXPECT_NEAR(right, EW * (1 - 1 / 3.0f) / 2, 2.5f);
+    // Clearing the eye frame brings the renderer's own target back.
+    r->setEyeFrame(targets.target(0), eyes);
+    r->clearEyeFrame();
+    EXPECT_EQ(r->target().width, W);
+    targets.release();
+    glDeleteTextures(2, tex);
 }
 
 TEST_F(GlTest, ScreenFaderDarkensTheFrame) {
