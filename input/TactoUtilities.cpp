@@ -1,6 +1,11 @@
 #include "input/TactoUtilities.h"
 
 #include <cmath>
+#include <vector>
+
+#include "host/physics/Physics.h"
+#include "host/scene/SceneObject.h"
+#include "pointers/StandardBaseReceiver.h"
 
 using TC = TactoConstants;
 
@@ -31,4 +36,54 @@ Vec3 TactoUtilities::getControllerVector3(float h, float v, TC::AXIS ha, TC::AXI
     addTo(r, h, ha);
     addTo(r, v, va);
     return r;
+}
+
+namespace {
+// The receivers of one object, taken before any of them is called. Objects rarely hold
+// more than a few receivers, so the usual case allocates nothing.
+class ReceiverSnapshot {
+public:
+    explicit ReceiverSnapshot(SceneObject* o) {
+        if (!o || o->isBeingDestroyed()) return;
+        for (const auto& c : o->components())
+            if (auto* r = dynamic_cast<StandardBaseReceiver*>(c.get())) {
+                if (m_n < kInline) m_inline[m_n++] = r;
+                else m_more.emplace_back(r);
+            }
+    }
+    template <class F> void each(F f) const {
+        for (int i = 0; i < m_n; ++i) call(m_inline[i], f);
+        for (const auto& r : m_more) call(r, f);
+    }
+
+private:
+    template <class F> static void call(const Ref<StandardBaseReceiver>& ref, F& f) {
+        StandardBaseReceiver* r = ref.get();
+        if (!r || r->isBeingDestroyed() || r->object().isBeingDestroyed()) return;
+        f(*r);
+    }
+    static constexpr int kInline = 8;
+    Ref<StandardBaseReceiver> m_inline[kInline];
+    int m_n = 0;
+    std::vector<Ref<StandardBaseReceiver>> m_more;
+};
+} // namespace
+
+void TactoUtilities::notifyEvents(const RaycastHit& rayHit, Vec3 lastRayHit, SceneObject* lastHitObject,
+                                  bool hover, bool hoverEnter, bool hoverExit, Transform& pointer) {
+    // Both lists first: a HoverExit handler that changes the hit object's receivers must
+    // not change who gets this event's Hover.
+    ReceiverSnapshot exits(hoverExit ? lastHitObject : nullptr);
+    ReceiverSnapshot hits((hover || hoverEnter) ? rayHit.object : nullptr);
+    Ref<Transform> p(&pointer);
+    exits.each([&](StandardBaseReceiver& r) {
+        if (Transform* t = p.get()) r.HoverExit(lastRayHit, *t);
+    });
+    const Vec3 point = rayHit.point;
+    hits.each([&](StandardBaseReceiver& r) {
+        if (hover)
+            if (Transform* t = p.get()) r.Hover(point, *t);
+        if (hoverEnter && !r.isBeingDestroyed())
+            if (Transform* t = p.get()) r.HoverEnter(point, *t);
+    });
 }

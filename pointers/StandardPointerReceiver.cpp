@@ -1,0 +1,3 @@
+#include "pointers/StandardPointerReceiver.h"
+
+BS_COMPONENT(StandardPointerReceiver)
