@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host/ProcessState.h"
 #include "host/core/Log.h"
 #include "host/time/Time.h"
 
@@ -16,7 +17,7 @@ Engine::Engine() {
         throw std::logic_error(text);
     }
     s_instance = this;
-    Time::state() = TimeState{};
+    processstate::resetAll();
 }
 
 Engine::~Engine() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/ProcessState.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
 #include "host/input/Input.h"
@@ -16,6 +17,14 @@ using TC = TactoConstants;
 
 BS_COMPONENT(TactoHelper)
 BS_COMPONENT(HeadsetManager)
+
+// The hub's shared flags outlive the hub; a new engine starts without a runtime until
+// its hub finds one. (The events are cleared with every other event.)
+BS_PROCESS_RESET(TactoHelperShared) {
+    TactoHelper::isGearVR = false;
+    TactoHelper::touchDevice = TactoConstants::TOUCH_DEVICE::HMD;
+    TactoHelper::mInstance = nullptr;
+}
 
 void TactoHelper::Describe(ComponentType<TactoHelper>& t) {
     t.field("maxPressLength", &TactoHelper::maxPressLength)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/Engine.h"
+#include "host/ProcessState.h"
 #include "host/core/Log.h"
 #include "host/physics/PhysicsSettings.h"
 #include "host/physics/PhysicsWorld.h"
@@ -73,6 +74,13 @@ bool Physics::getLayerCollision(int a, int b) { return physics_settings::layersC
 void Physics::resetLayerCollisions() {
     settings().matrix.fill(0xFFFFFFFFu);
     settings().generation++;
+}
+
+// The layer matrix and gravity are settings of the process; each engine starts with
+// the defaults (every layer pair collides, standard gravity).
+BS_PROCESS_RESET(PhysicsSettings) {
+    Physics::resetLayerCollisions();
+    Physics::setGravity(Settings{}.gravity);
 }
 
 Vec3 Physics::gravity() { return settings().gravity; }

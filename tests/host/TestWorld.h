@@ -1,25 +1,43 @@
-// A small world for engine-core tests: an engine driven by the headless virtual clock
-// and a scene built in a few lines.
+// The test world every fixture builds on: an engine driven by the headless virtual
+// clock and a scene built in a few lines, with the services a test needs added by name.
 //
 //   TestWorld w;                       // 60 frames per second, log captured
+//   w.withPhysics().withHub();         // physics world; headset declared + input hub
 //   auto* p = w.add<Probe>("Player");  // an object with one component
 //   w.start();                         // the scene goes live (onCreate..., onEnable...)
+//   w.aim({0, 1, 0}, {0, 90, 0});      // the controller's position and Euler angles
 //   w.frames(3);
+//
+// The engine resets every piece of process-wide state when it is built (the headset
+// and input records, every static event's handlers, the libraries' shared flags), so a
+// world never sees what an earlier test left behind, and nothing needs undoing after.
+// The builders only add: withPhysics() the physics subsystem, withAudio() the headless
+// audio subsystem (virtual sink), withHub() a headset backend's declaration and an
+// input hub object ("Hub") in the scene being built. Each builder is used at most once,
+// before start(); a builder a test does not call costs it nothing, not even a link
+// dependency.
 //
 // Objects made before start() get their hooks when the scene starts; after start()
 // the same calls work on the live scene. Hooks can write into a shared `Journal` so a
 // test compares the order of what happened with one expected list.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/Engine.h"
+#include "host/audio/AudioSetup.h"
 #include "host/core/Log.h"
+#include "host/input/Headset.h"
+#include "host/input/Input.h"
+#include "host/physics/Physics.h"
 #include "host/platform/scripted/VirtualClock.h"
 #include "host/scene/Scene.h"
 #include "host/time/Time.h"
+#include "input/TactoHelper.h"
 
 namespace coretest {
 
@@ -42,6 +60,51 @@ class TestWorld {
 public:
     explicit TestWorld(double fps = 60.0)
         : clock(fps), m_building(std::make_unique<Scene>("Test", 1)) {}
+
+    TestWorld& withPhysics() {
+        installPhysics(engine);
+        return *this;
+    }
+    TestWorld& withAudio() {
+        auto a = installAudio(engine, {.headless = true});
+        EXPECT_TRUE(a) << (a ? "" : a.error().message());
+        return *this;
+    }
+    // A headset controller (as a backend declares it) and the scene's input hub. The
+    // controller starts present, active, held at `position` and looking ahead; every
+    // frame starts with an input poll, so the controller helpers below act on the next
+    // frame like a device would.
+    TestWorld& withHub(uint32_t activeController = HeadsetController::RTrackedRemote,
+                       Vec3 position = {0, 0, 0.01f}) {
+        Headset::setSupportedDevices({kHeadsetDeviceName});
+        HeadsetState& h = Headset::state();
+        h.present = true;
+        h.activeController = activeController;
+        h.orientation = Quat::identity();
+        h.position = position;
+        // The hub reads these every frame; the project's input configuration defines them.
+        for (const char* axis : {TactoConstants::P1_LEFTSTICK_HORIZONTAL, TactoConstants::P1_LEFTSTICK_VERTICAL,
+                                 TactoConstants::P1_RIGHTSTICK_HORIZONTAL, TactoConstants::P1_RIGHTSTICK_VERTICAL,
+                                 TactoConstants::P1_DPAD_HORIZONTAL, TactoConstants::P1_DPAD_VERTICAL,
+                                 TactoConstants::P1_LEFTTRIGGER, TactoConstants::P1_RIGHTTRIGGER})
+            if (!Input::hasAxis(axis)) Input::defineAxis({.name = axis});
+        engine.addSubsystem(std::make_unique<PollInput>());
+        m_hub = add<TactoHelper>("Hub");
+        return *this;
+    }
+    TactoHelper* hub() const { return m_hub; }
+
+    // The controller, as the headset runtime reports it.
+    HeadsetState& controller() { return Headset::state(); }
+    void aim(Vec3 position, Vec3 eulerDegrees) {
+        controller().position = position;
+        controller().orientation = math::euler(eulerDegrees);
+    }
+    void hold(uint32_t headsetButtons) { controller().buttons = headsetButtons; }
+    void touch(bool touching, Vec2 at = {}) {
+        controller().touching = touching;
+        controller().touchPosition = at;
+    }
 
     // The scene being built before start(), the engine's scene after.
     Scene& scene() { return m_building ? *m_building : *engine.scene(); }
@@ -70,6 +133,8 @@ public:
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
+    // One frame of a chosen length (off the virtual clock's grid).
+    void frame(double dt) { engine.frame(dt, clock.wallClockUtc()); }
     double step() const { return clock.step(); }
 
     LogCapture log;
@@ -77,7 +142,13 @@ public:
     Engine engine;
 
 private:
+    // The input poll of a backend that writes the headset record directly.
+    struct PollInput final : Subsystem {
+        const char* name() const override { return "TestInput"; }
+        void pollInput() override { Input::beginPoll(); }
+    };
     std::unique_ptr<Scene> m_building;
+    TactoHelper* m_hub = nullptr;
 };
 
 } // namespace coretest

@@ -1,4 +1,4 @@
-// A scene with an input hub on the headless clock, and a recorder of hub events.
+// A scene with an input hub on the test world, and a recorder of hub events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,41 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "host/Engine.h"
-#include "host/input/Headset.h"
-#include "host/input/Input.h"
+#include "../host/TestWorld.h"
 #include "input/TactoHelper.h"
 
 struct InputWorld {
-    Engine engine;
+    coretest::TestWorld world;
     Scene* scene = nullptr;
     TactoHelper* hub = nullptr;
     SceneObject* rig = nullptr;
     double dt = 1.0 / 60.0;
 
     InputWorld() {
-        Headset::state() = HeadsetState{};
-        Headset::state().present = true;
-        Headset::state().activeController = HeadsetController::RTrackedRemote;
-        Headset::setSupportedDevices({kHeadsetDeviceName});
-        Input::current() = InputState{};
-        auto s = std::make_unique<Scene>("InputTest");
-        SceneObject* h = s->createObject("Hub");
-        hub = h->addComponent<TactoHelper>();
-        rig = s->createObject("Rig");
-        scene = s.get();
-        engine.setScene(std::move(s));
+        world.withHub();
+        world.controller().position = {};
+        rig = world.object("Rig");
+        world.start();
+        scene = &world.scene();
+        hub = world.hub();
     }
-    ~InputWorld() { Headset::setSupportedDevices({}); TactoHelper::isGearVR = false; }
 
     // One frame with the finger at p (or lifted), and the given buttons held.
     void frame(bool touching, Vec2 p = {}, uint32_t buttons = 0) {
-        auto& st = Headset::state();
-        st.touching = touching;
-        st.touchPosition = p;
-        st.buttons = buttons;
-        Input::beginPoll();
-        engine.frame(dt, 0);
+        world.touch(touching, p);
+        world.hold(buttons);
+        world.frame(dt);
     }
     void frames(int n, bool touching, Vec2 p = {}, uint32_t buttons = 0) {
         for (int i = 0; i < n; ++i) frame(touching, p, buttons);

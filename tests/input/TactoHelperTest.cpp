@@ -161,18 +161,18 @@ TEST(TactoHelperTouch, TouchAlreadyDownAtStartRaisesNoSwipe) {
 }
 
 TEST(TactoHelperTouch, NoRuntimeNoTouch) {
-    Headset::setSupportedDevices({});
-    TactoHelper::isGearVR = false;
-    Engine engine;
-    auto s = std::make_unique<Scene>("NoRuntime");
-    TactoHelper* hub = s->createObject("Hub")->addComponent<TactoHelper>();
-    engine.setScene(std::move(s));
+    // No backend declared a headset: the hub finds no runtime, even when an earlier test
+    // in this process had one (the engine starts from blank shared state).
+    { InputWorld earlier; }
+    coretest::TestWorld w;
+    TactoHelper* hub = w.add<TactoHelper>("Hub");
+    w.start();
     EventLog log;
     log.all();
-    Headset::state().touching = true;
-    Headset::state().present = true;
-    engine.frame(1.0 / 60, 0);
-    engine.frame(1.0 / 60, 0);
+    w.touch(true);
+    w.controller().present = true;
+    w.frames(2);
+    EXPECT_FALSE(TactoHelper::isGearVR);
     EXPECT_FALSE(hub->touching());
     EXPECT_EQ(log.count("TouchStart"), 0);
 }
