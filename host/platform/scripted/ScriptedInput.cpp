@@ -372,6 +372,14 @@ void InputScript::apply(double t) const {
     h.acceleration = track<Vec3>(es, t, Vec3{}, [](const Entry& e) { return e.acceleration; }, lerp3);
 }
 
+ScriptedInput::ScriptedInput(InputScript script) : m_script(std::move(script)) {
+    if (!m_script.entries().empty()) Headset::setSupportedDevices({kHeadsetDeviceName});
+}
+
+ScriptedInput::~ScriptedInput() {
+    if (!m_script.entries().empty()) Headset::setSupportedDevices({});
+}
+
 void ScriptedInput::pollInput() {
     Input::beginPoll();
     m_script.apply(Time::now());

@@ -47,10 +47,13 @@ private:
 };
 
 // The Subsystem that plays a script (or none: then keys stay up and the headset reads
-// as absent) during the input poll.
+// as absent) during the input poll. A script stands for a headset runtime, so while it
+// plays the backend lists the headset among the supported devices, as the desktop and
+// headset backends do: the input hub checks that list when it is created.
 class ScriptedInput final : public Subsystem {
 public:
-    explicit ScriptedInput(InputScript script = {}) : m_script(std::move(script)) {}
+    explicit ScriptedInput(InputScript script = {});
+    ~ScriptedInput() override;
     const char* name() const override { return "ScriptedInput"; }
     void pollInput() override;
     const InputScript& script() const { return m_script; }

@@ -161,3 +161,15 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenScripts, ::testing::Values(
     BadScript{"[{\"t\": 0, \"joystickButtons\": [25]}]", "in.json:1:31: a joystick button is a number from 0 to 19"}));
 
 } // namespace
+
+TEST(ScriptedInput, AScriptDeclaresTheHeadsetDeviceWhileItPlays) {
+    {
+        ScriptRun run(R"([{"t": 0, "headset": {"trigger": true}}])");
+        EXPECT_EQ(Headset::supportedDevices(), std::vector<std::string>{kHeadsetDeviceName})
+            << "the input hub looks for this name when it is created";
+    }
+    EXPECT_TRUE(Headset::supportedDevices().empty()) << "withdrawn with the backend";
+    Engine engine;
+    engine.addSubsystem(std::make_unique<ScriptedInput>());
+    EXPECT_TRUE(Headset::supportedDevices().empty()) << "no script: no headset";
+}
