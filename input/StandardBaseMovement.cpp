@@ -162,7 +162,8 @@ void StandardTiltController::Describe(ComponentType<StandardTiltController>& t) 
     t.field("tiltHorizontal", &StandardTiltController::tiltHorizontal)
         .field("tiltVertical", &StandardTiltController::tiltVertical)
         .field("action", &StandardTiltController::action)
-        .field("sensitivity", &StandardTiltController::sensitivity);
+        .field("sensitivity", &StandardTiltController::sensitivity)
+        .field("normalizeDegrees", &StandardTiltController::normalizeDegrees);
 }
 
 void StandardTiltController::onEnable() {
@@ -182,6 +183,12 @@ void StandardTiltController::localMotion(Motion& motion) {
     if (roll > 180) roll -= 360;
     float pitch = motion.currentOrientationEuler.x;
     if (pitch > 180) pitch -= 360;
+    if (!(normalizeDegrees > 0)) { // a tilt of 0 degrees would be a full move (division by 0)
+        if (m_badRange.first(this))
+            Log::error("StandardTiltController on \"" + name() + "\": normalizeDegrees must be above 0 (it is " +
+                       std::to_string(normalizeDegrees) + ")");
+        return;
+    }
     horizontal = roll / normalizeDegrees;
     vertical = pitch / normalizeDegrees;
     float dt = Time::delta();

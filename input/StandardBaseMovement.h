@@ -120,6 +120,7 @@ public:
 
 private:
     bool m_subscribed = false;
+    LogOnce m_badRange;
 };
 
 class StandardAxisController : public Behaviour {

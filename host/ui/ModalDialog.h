@@ -27,6 +27,13 @@ public:
     bool isOpen() const { return m_open; }
     Button* confirmButton() const { return m_confirm.get(); }
     Button* cancelButton() const { return m_cancel.get(); }
+    // The texts, so a dialog's object written or cloned while it is open keeps them.
+    static void Describe(ComponentType<ModalDialog>& t) {
+        t.field("title", &ModalDialog::title)
+            .field("message", &ModalDialog::message)
+            .field("confirmLabel", &ModalDialog::confirmLabel)
+            .field("cancelLabel", &ModalDialog::cancelLabel);
+    }
 
 private:
     void build();

@@ -98,14 +98,22 @@ TEST(LookDpadController, MissingLookObjectLogsOnce) {
 }
 
 TEST(TiltController, RollAndPitchSigns) {
-    struct Case { Vec3 euler; float wantX; };
-    const Case cases[] = {{{0, 0, 30}, 30.0f / 90 * kDt * -100}, {{0, 0, 330}, 30.0f / 90 * kDt * 100}};
+    // normalizeDegrees: the tilt that makes a full move (scene-settable; 0 is refused).
+    struct Case { Vec3 euler; float normalize; float wantX; int errors; };
+    const Case cases[] = {{{0, 0, 30}, 90, 30.0f / 90 * kDt * -100, 0},
+                          {{0, 0, 330}, 90, 30.0f / 90 * kDt * 100, 0},
+                          {{0, 0, 30}, 45, 30.0f / 45 * kDt * -100, 0},
+                          {{0, 0, 30}, 0, 0, 1}};
     for (const Case& c : cases) {
         InputWorld w;
-        w.rig->addComponent<StandardTiltController>();
+        LogCapture cap;
+        auto* tilt = w.rig->addComponent<StandardTiltController>();
+        tilt->normalizeDegrees = c.normalize;
         Headset::state().orientation = math::euler(c.euler);
         w.frame(false);
-        EXPECT_NEAR(w.rig->transform().position().x, c.wantX, 1e-3);
+        w.frame(false);
+        EXPECT_NEAR(w.rig->transform().position().x, 2 * c.wantX, 1e-3) << c.normalize;
+        EXPECT_EQ(cap.count("normalizeDegrees must be above 0"), c.errors) << c.normalize;
     }
 }
 
