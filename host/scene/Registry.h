@@ -84,6 +84,9 @@ struct AssetRequest {
     std::string path;
 };
 
+struct EnumInfo;
+struct FieldInfo;
+
 struct FieldOps {
     const char* typeName;
     void (*read)(void* field, const json::Value& v, ReadContext& ctx);
@@ -91,6 +94,14 @@ struct FieldOps {
     void (*copy)(void* dst, const void* src, const CloneContext& ctx);
     // Adds the assets a value of this field names (none for most kinds).
     void (*assets)(const json::Value& v, std::vector<AssetRequest>& out);
+    // The shape of the kind, for tools that make values of any field (the registry's
+    // round-trip test); nullptr where it does not apply.
+    json::Value (*writeDefault)();                   // a value-initialised field, written
+    const EnumInfo* (*enumInfo)();                   // enums: the value names
+    const std::vector<FieldInfo>* (*recordFields)(); // described records: their fields
+    const FieldOps* (*element)();                    // lists: the element's kind
+    std::type_index (*valueType)();                  // the C++ type; T for Ref<T> and assets
+    bool (*accepts)(SceneObject* o);                 // references: whether `o` has a T
 };
 
 // FieldTraits<F> teaches the registry one C++ field type: read, write, copy.
@@ -564,8 +575,19 @@ template <class T> struct FieldTraits<std::shared_ptr<T>> {
     static constexpr const char* name = "asset";
 };
 
+namespace fieldshape {
+template <class F> struct Element { using type = void; };
+template <class T> struct Element<std::vector<T>> { using type = T; };
+template <class F> struct Value { using type = F; };
+template <class T> struct Value<Ref<T>> { using type = T; };
+template <class T> struct Value<std::shared_ptr<T>> { using type = T; };
+template <class F> struct IsRef : std::false_type {};
+template <class T> struct IsRef<Ref<T>> : std::true_type {};
+} // namespace fieldshape
+
 template <class F> const FieldOps& fieldOps() {
     using Tr = FieldTraits<F>;
+    using Elem = typename fieldshape::Element<F>::type;
     static const FieldOps ops{
         Tr::name,
         [](void* f, const json::Value& v, ReadContext& c) { Tr::read(*static_cast<F*>(f), v, c); },
@@ -578,6 +600,33 @@ template <class F> const FieldOps& fieldOps() {
         },
         [](const json::Value& v, std::vector<AssetRequest>& out) {
             if constexpr (requires { Tr::assets(v, out); }) Tr::assets(v, out);
-        }};
+        },
+        []() -> json::Value {
+            if constexpr (std::is_default_constructible_v<F>) {
+                const F f{};
+                return Tr::write(f);
+            } else {
+                return json::Value::makeNull();
+            }
+        },
+        []() -> const EnumInfo* {
+            if constexpr (NamedEnum<F>) return &EnumNames<F>::info();
+            else return nullptr;
+        },
+        []() -> const std::vector<FieldInfo>* {
+            if constexpr (DescribedRecord<F>) return &::recordFields<F>();
+            else return nullptr;
+        },
+        []() -> const FieldOps* {
+            if constexpr (std::is_void_v<Elem>) return nullptr;
+            else return &fieldOps<Elem>();
+        },
+        []() -> std::type_index { return typeid(typename fieldshape::Value<F>::type); },
+        fieldshape::IsRef<F>::value
+            ? +[](SceneObject* o) -> bool {
+                  if constexpr (fieldshape::IsRef<F>::value) return Tr::pick(o) != nullptr;
+                  else return false;
+              }
+            : nullptr};
     return ops;
 }
