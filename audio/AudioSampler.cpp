@@ -240,7 +240,11 @@ bool AudioSampler::validBinCount(int numBins, const char* query) {
     return false;
 }
 
-AudioSampler::BinRange AudioSampler::binsOf(FrequencyRange range) const {
+AudioSampler::BinRange AudioSampler::binsOf(FrequencyRange range) {
+    const int value = static_cast<int>(range);
+    if ((value < 0 || value >= kFrequencyRangeCount) && m_reported.emplace("frequency range", value).second)
+        Log::error("AudioSampler '" + name() + "': frequency range " + std::to_string(value) +
+                   " is not one of the bands 0 to 7; it reads as the band 0 to 0 Hz (bin 0 alone)");
     // Single precision, multiplication first, rounded down: the bin table the recorded
     // data were made with depends on this exact arithmetic. Clamped before converting so
     // no fMax can make an index overflow.

@@ -136,7 +136,8 @@ private:
         int64_t lo = 0, hi = 0;
         int64_t count() const { return hi - lo + 1; }
     };
-    BinRange binsOf(FrequencyRange range) const;
+    // A range outside the enumeration is the band 0..0 Hz, with one error line per value.
+    BinRange binsOf(FrequencyRange range);
     // A band's spectrum values (absolute when asked), times the volume unless usingMic.
     std::vector<float> bandValues(std::span<const float> spectrum, BinRange bins, bool abs,
                                   const AudioSource& src) const;

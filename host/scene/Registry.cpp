@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "host/core/Asset.h"
@@ -159,7 +160,9 @@ bool readEnum(const json::Value& v, ReadContext& ctx, const EnumInfo& e, int& ou
     int64_t i;
     if (v.isNumber() && v.isInteger) {
         i = v.integer;
-        if (e.nameOf(static_cast<int>(i))) {
+        // Range first: a value past 32 bits must not wrap round onto a named one.
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() &&
+            e.nameOf(static_cast<int>(i))) {
             out = static_cast<int>(i);
             return true;
         }

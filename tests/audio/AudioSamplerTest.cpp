@@ -36,6 +36,24 @@ TEST(SamplerBands, BoundsOfEveryRange) {
     }
 }
 
+TEST(SamplerBands, ARangeOutsideTheBandsReadsBinZeroAndSaysSoOncePerValue) {
+    SamplerWorld w;
+    auto* s = w.sampler(1);
+    w.taps.spectrumOf[w.src(0)] = ramp(1024, 3.0f); // bin 0 reads 3
+    w.start();
+    w.log.clear();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s->GetFrequencyVol(0, static_cast<FrequencyRange>(9), false, false), 3.0f);
+        expectFloats(s->GetFrequencyData(0, static_cast<FrequencyRange>(-4), 2, true, false), {1.0f, 1.0f});
+        expectFloats(s->GetFrequencyData(0, static_cast<FrequencyRange>(9), false), {1.0f});
+    }
+    ASSERT_EQ(w.log.count(LogLevel::Error), 2);
+    EXPECT_TRUE(w.log.contains("AudioSampler 'Sampler': frequency range 9 is not one of the bands 0 to 7"));
+    EXPECT_TRUE(w.log.contains("frequency range -4 is not one of the bands"));
+    EXPECT_EQ(s->GetFrequencyVol(0, FrequencyRange::Decibal, false, false), 3.0f + 853.0f / 2); // no line
+    EXPECT_EQ(w.log.count(LogLevel::Error), 2);
+}
+
 // At 48 kHz (fMax 24000) the bands cover bins lo..hi; a spectrum reading i + 1 in bin i
 // makes the band level the mean of lo+1 .. hi+1, i.e. (lo + hi) / 2 + 1, times the volume.
 TEST(SamplerBands, LevelIsTheMeanMagnitudeOverTheBandBinsTimesVolume) {

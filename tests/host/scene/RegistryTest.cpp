@@ -169,6 +169,10 @@ TEST_F(Registry, WrongTypesAreReportedWithWhatWasFound) {
         {R"({"c": true})", "expected a colour [r, g, b(, a)]"},
         {R"({"band": "Treble"})", "unknown value \"Treble\" (one of: SubBase, Bass, Mid, High)"},
         {R"({"band": 9})", "value 9 is out of range"},
+        {R"({"band": -1})", "value -1 is out of range"},
+        // Past 32 bits: 2^32 + 1 must not wrap round to the value 1.
+        {R"({"band": 4294967297})", "value 4294967297 is out of range"},
+        {R"({"band": -4294967295})", "value -4294967295 is out of range"},
         {R"({"band": 1.5})", "expected a name or a whole number, found 1.5"},
         {R"({"band": true})", "expected a name or a number, found a boolean"},
         {R"({"settings": 3})", "expected an object, found a number"},
