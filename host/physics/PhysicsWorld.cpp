@@ -11,19 +11,15 @@
 #include "host/core/Log.h"
 #include "host/physics/MeshCollider.h"
 #include "host/physics/PhysicsSettings.h"
+#include "host/physics/PhysicsWorldDetail.h"
 
 namespace {
 
-// Contacts count from this separation on, so a body resting on another does not
-// flicker between begin and end; volumes count only true overlap.
-constexpr float kContactOffset = 0.01f;
+using namespace physics_detail;
+
 constexpr float kDefaultMargin = 0.04f;
 constexpr float kHullMargin = 0.005f;
 
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
 bool samePos(Vec3 a, Vec3 b) {
@@ -32,18 +28,6 @@ bool samePos(Vec3 a, Vec3 b) {
 }
 bool sameRot(Quat a, Quat b) { return std::fabs(math::dot(a, b)) >= 1.0f - 1e-7f; }
 bool sameScale(Vec3 a, Vec3 b) { return (a - b).lengthSquared() <= 1e-12f * std::max(1.0f, a.lengthSquared()); }
-
-PhysicsActor* actorOf(const btCollisionObject* o) {
-    return static_cast<PhysicsActor*>(o->getUserPointer());
-}
-
-// Which collider of an actor a contact point or ray hit belongs to.
-Collider* colliderOf(const PhysicsActor* a, int childIndex) {
-    if (!a || a->colliders.empty()) return nullptr;
-    if (!a->compound) return a->colliders[0];
-    if (childIndex >= 0 && childIndex < static_cast<int>(a->colliders.size())) return a->colliders[childIndex];
-    return a->colliders[0];
-}
 
 struct Filter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -769,7 +753,7 @@ void PhysicsWorld::interpolate(float alpha) {
     }
 }
 
-// ---- pairs and callbacks ---------------------------------------------------------------
+// ---- the pair filter (broadphase; contacts and callbacks are in PhysicsContacts.cpp) ---
 
 bool PhysicsWorld::mayPair(const PhysicsActor* a, const PhysicsActor* b) {
     if (!a || !b || a == b || !a->solid || !b->solid) return false;
@@ -780,274 +764,5 @@ bool PhysicsWorld::mayPair(const PhysicsActor* a, const PhysicsActor* b) {
     if (a->body && a->body == b->body) return false;
     // Two objects moved only by code meet only through a volume.
     if (!a->isDynamic() && !b->isDynamic() && !a->trigger && !b->trigger) return false;
-    return true;
-}
-
-void PhysicsWorld::collectTouches() {
-    // One touch per manifold: Bullet keeps a manifold per pair of shapes (compound
-    // children included), so all points of one manifold name the same two colliders.
-    m_touches.clear();
-    m_points.clear();
-    int n = m_dispatcher->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
-        int np = m->getNumContacts();
-        if (np == 0) continue;
-        const PhysicsActor* A = actorOf(m->getBody0());
-        const PhysicsActor* B = actorOf(m->getBody1());
-        if (!A || !B) continue;
-        bool trigger = A->trigger || B->trigger;
-        float limit = trigger ? 0.0f : kContactOffset;
-        Touch t;
-        t.numPoints = 0;
-        t.firstPoint = static_cast<uint32_t>(m_points.size());
-        Collider* ca = nullptr;
-        Collider* cb = nullptr;
-        bool swapped = false;
-        for (int k = 0; k < np; ++k) {
-            const btManifoldPoint& p = m->getContactPoint(k);
-            if (p.getDistance() > limit) continue;
-            if (!ca) {
-                ca = colliderOf(A, p.m_index0);
-                cb = colliderOf(B, p.m_index1);
-                if (!ca || !cb || ca == cb) break;
-                swapped = ca->m_id > cb->m_id;
-            }
-            Vec3 normal = fromBt(p.m_normalWorldOnB); // from B towards A
-            if (swapped) normal = -normal;
-            Vec3 point = (fromBt(p.getPositionWorldOnA()) + fromBt(p.getPositionWorldOnB())) * 0.5f;
-            m_points.push_back({point, normal, p.getDistance()});
-            t.impulse += normal * p.getAppliedImpulse();
-            ++t.numPoints;
-        }
-        if (!ca || !cb || ca == cb || t.numPoints == 0) {
-            m_points.resize(t.firstPoint);
-            continue;
-        }
-        if (swapped) std::swap(ca, cb);
-        // Contacts need a moving body on one side; volumes need a body on one side.
-        bool keep = trigger ? (ca->m_body || cb->m_body)
-                            : ((ca->m_body && !ca->m_body->isKinematic) || (cb->m_body && !cb->m_body->isKinematic));
-        if (!keep) {
-            m_points.resize(t.firstPoint);
-            continue;
-        }
-        t.key = (static_cast<uint64_t>(ca->m_id) << 32) | cb->m_id;
-        t.a = ca;
-        t.b = cb;
-        t.trigger = trigger;
-        m_touches.push_back(std::move(t));
-    }
-    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) {
-        return x.key < y.key || (x.key == y.key && x.firstPoint < y.firstPoint);
-    });
-    // Rare: two manifolds for one collider pair. Merge them, their points side by side.
-    bool dup = false;
-    for (size_t i = 1; i < m_touches.size() && !dup; ++i) dup = m_touches[i].key == m_touches[i - 1].key;
-    if (!dup) return;
-    std::vector<Touch> merged;
-    std::vector<ContactPoint> points;
-    for (size_t i = 0; i < m_touches.size();) {
-        Touch t = m_touches[i];
-        t.firstPoint = static_cast<uint32_t>(points.size());
-        t.numPoints = 0;
-        t.impulse = Vec3{};
-        size_t j = i;
-        for (; j < m_touches.size() && m_touches[j].key == t.key; ++j) {
-            const Touch& u = m_touches[j];
-            points.insert(points.end(), m_points.begin() + u.firstPoint, m_points.begin() + u.firstPoint + u.numPoints);
-            t.numPoints += u.numPoints;
-            t.impulse += u.impulse;
-        }
-        merged.push_back(std::move(t));
-        i = j;
-    }
-    m_touches = std::move(merged);
-    m_points = std::move(points);
-}
-
-namespace {
-
-enum class EventKind { Begin, Stay, End };
-
-// Every live component of the object, in order; a snapshot, since callbacks may add
-// components or change activation.
-template <class F> void deliverTo(SceneObject& o, std::vector<Component*>& scratch, F&& call) {
-    scratch.clear();
-    for (auto& c : o.components()) scratch.push_back(c.get());
-    for (size_t i = 0; i < scratch.size(); ++i) {
-        Component* c = scratch[i];
-        if (c->isActiveAndEnabled()) Scene::guarded(c, "physics callback", [&] { call(c); });
-    }
-}
-
-} // namespace
-
-void PhysicsWorld::deliverCallbacks() {
-    collectTouches();
-    // Merge the sorted lists: ends (previous only), begins (current only), stays (both).
-    struct Ev {
-        EventKind kind;
-        const Touch* t;
-    };
-    std::vector<Ev> ends, begins, stays;
-    size_t i = 0, j = 0;
-    while (i < m_prevTouches.size() || j < m_touches.size()) {
-        if (j == m_touches.size() || (i < m_prevTouches.size() && m_prevTouches[i].key < m_touches[j].key)) {
-            ends.push_back({EventKind::End, &m_prevTouches[i++]});
-        } else if (i == m_prevTouches.size() || m_touches[j].key < m_prevTouches[i].key) {
-            begins.push_back({EventKind::Begin, &m_touches[j++]});
-        } else {
-            if (m_prevTouches[i].trigger != m_touches[j].trigger) {
-                ends.push_back({EventKind::End, &m_prevTouches[i]});
-                begins.push_back({EventKind::Begin, &m_touches[j]});
-            } else {
-                stays.push_back({EventKind::Stay, &m_touches[j]});
-            }
-            ++i;
-            ++j;
-        }
-    }
-    // Callbacks may query the world but never step it, so the points stay put.
-    const std::vector<ContactPoint>& points = m_points;
-    std::vector<Component*> scratch;
-    Collision col;
-    auto side = [&](const Touch& t, Collider* self, Collider* other, bool selfIsA, EventKind kind) {
-        if (!self || !other) return;
-        SceneObject* targets[2] = {&self->object(), nullptr};
-        RigidBody* selfBody = self->m_body;
-        if (selfBody && &selfBody->object() != &self->object()) targets[1] = &selfBody->object();
-        if (t.trigger) {
-            for (SceneObject* o : targets)
-                if (o) deliverTo(*o, scratch, [&](Component* c) {
-                    if (kind == EventKind::Begin) c->onVolumeEnter(*other);
-                    else if (kind == EventKind::Stay) c->onVolumeStay(*other);
-                    else c->onVolumeExit(*other);
-                });
-            return;
-        }
-        col.contacts.clear();
-        col.impulse = Vec3{};
-        col.collider = other;
-        col.thisCollider = self;
-        col.rigidBody = other->m_body;
-        col.object = other->m_body ? &other->m_body->object() : &other->object();
-        Vec3 vo = other->m_body ? other->m_body->velocity() : Vec3{};
-        Vec3 vs = selfBody ? selfBody->velocity() : Vec3{};
-        col.relativeVelocity = vo - vs;
-        if (kind != EventKind::End) {
-            col.impulse = selfIsA ? t.impulse : -t.impulse;
-            for (uint32_t k = 0; k < t.numPoints; ++k) {
-                ContactPoint cp = points[t.firstPoint + k];
-                if (!selfIsA) cp.normal = -cp.normal;
-                col.contacts.push_back(cp);
-            }
-        }
-        for (SceneObject* o : targets)
-            if (o) deliverTo(*o, scratch, [&](Component* c) {
-                if (kind == EventKind::Begin) c->onContactBegin(col);
-                else if (kind == EventKind::Stay) c->onContactStay(col);
-                else c->onContactEnd(col);
-            });
-    };
-    // The touches of the step before have no points left: ends carry none.
-    auto run = [&](const std::vector<Ev>& evs) {
-        for (const Ev& e : evs) {
-            Collider* a = e.t->a.get();
-            Collider* b = e.t->b.get();
-            if (!a || !b) continue; // one side was freed: nothing to hand over
-            side(*e.t, a, b, true, e.kind);
-            side(*e.t, b, a, false, e.kind);
-        }
-    };
-    run(ends);
-    run(begins);
-    // Resting contacts of bodies that sleep say nothing new: no stay for them (the pair
-    // stays touching, so no end either).
-    auto awake = [](Collider* c) {
-        RigidBody* b = c ? c->m_body : nullptr;
-        return b && !b->isKinematic && !b->isSleeping();
-    };
-    std::erase_if(stays, [&](const Ev& e) {
-        return !e.t->trigger && !awake(e.t->a.get()) && !awake(e.t->b.get());
-    });
-    run(stays);
-    m_prevTouches = std::move(m_touches);
-    m_touches.clear();
-}
-
-// ---- queries ---------------------------------------------------------------------------
-
-namespace {
-struct RayCollector final : btCollisionWorld::RayResultCallback {
-    btVector3 from, to;
-    uint32_t mask;
-    bool ignoreTriggers;
-    bool all;
-    float length;
-    std::vector<RaycastHit> hits;
-    RaycastHit best;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* a = actorOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!a || !a->solid) return false;
-        if (ignoreTriggers && a->trigger) return false;
-        // A compound may hold colliders of other layers: those are checked per hit.
-        if (!a->compound && !(mask & (1u << (a->layer & 31)))) return false;
-        return true;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const PhysicsActor* a = actorOf(r.m_collisionObject);
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = colliderOf(a, child);
-        if (!c) return m_closestHitFraction;
-        if (!(mask & (1u << (c->object().layer() & 31)))) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        RaycastHit h;
-        float f = r.m_hitFraction;
-        h.point = fromBt(from.lerp(to, f));
-        h.normal = math::normalize(fromBt(n));
-        h.distance = f * length;
-        h.collider = c;
-        h.rigidBody = c->attachedRigidbody();
-        h.object = h.rigidBody ? &h.rigidBody->object() : &c->object();
-        m_collisionObject = r.m_collisionObject;
-        if (all) {
-            hits.push_back(h);
-            return m_closestHitFraction; // keep looking
-        }
-        m_closestHitFraction = f;
-        best = h;
-        return f;
-    }
-};
-} // namespace
-
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, TriggerHits triggers,
-                           RaycastHit* closest, std::vector<RaycastHit>* all) {
-    if (!math::isFinite(origin) || !math::isFinite(dir)) return false;
-    float len = dir.length();
-    if (!(len > 1e-12f)) return false;
-    if (std::isnan(maxDistance) || maxDistance <= 0) return false;
-    float dist = std::min(maxDistance, Physics::kMaxRayDistance);
-    refresh(false);
-    Vec3 d = dir / len;
-    RayCollector cb;
-    cb.from = toBt(origin);
-    cb.to = toBt(origin + d * dist);
-    cb.mask = mask;
-    cb.ignoreTriggers = triggers == TriggerHits::Ignore;
-    cb.all = all != nullptr;
-    cb.length = dist;
-    m_world->rayTest(cb.from, cb.to, cb);
-    if (all) {
-        std::stable_sort(cb.hits.begin(), cb.hits.end(),
-                         [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
-        *all = std::move(cb.hits);
-        return !all->empty();
-    }
-    if (!cb.hasHit()) return false;
-    if (closest) *closest = cb.best;
     return true;
 }
