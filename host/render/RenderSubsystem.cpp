@@ -19,8 +19,13 @@ Result<void> RenderSubsystem::init() {
     if (!m_context) return makeError("renderer", "no GL context");
     if (!m_context->makeCurrent()) return makeError("renderer", "cannot make the GL context current");
     if (auto r = m_renderer.init(); !r) return r;
-    if (!m_context->hasDefaultFramebuffer()) {
+    if (!m_context->hasDefaultFramebuffer() && !m_options.eyeFramesOnly) {
         if (auto r = m_offscreen.create(m_options.width, m_options.height); !r) return r;
+    }
+    if (m_options.eyeFramesOnly) {
+        Camera::setOutputSize(m_panel.width, m_panel.height);
+        Log::info("renderer: " + m_context->describe() + ", headset eye frames");
+        return {};
     }
     RenderTarget t = target();
     Camera::setOutputSize(t.width, t.height);
@@ -43,13 +48,29 @@ RenderTarget RenderSubsystem::target() const {
 
 bool RenderSubsystem::wantsThisFrame() const {
     if (m_eyeFrame) return true;
+    if (m_options.eyeFramesOnly) return false;
     if (m_context && m_context->hasDefaultFramebuffer()) return true;
     return m_sink && m_sink->wantsFrame(Time::frameCount());
 }
 
 void RenderSubsystem::renderScene(const Scene& scene) {
     RenderTarget t = target();
-    Camera::setOutputSize(t.width, t.height);
+    if (m_eyeFrame) {
+        // Screen canvases lay out on the panel's virtual screen, which hangs in front of
+        // the head wherever it turns.
+        Camera::setOutputSize(m_panel.width, m_panel.height);
+        m_panelPlaced = false;
+        if (Camera* cam = Camera::mainIn(scene)) {
+            const Transform& ct = cam->transform();
+            float w = m_panel.metresWide, h = w * static_cast<float>(m_panel.height) / static_cast<float>(m_panel.width);
+            m_panel.toWorld = Mat4::trs(ct.position(), ct.rotation(), {1, 1, 1}) *
+                              Mat4::translation({-w * 0.5f, -h * 0.5f, m_panel.distance}) *
+                              Mat4::scale({w / static_cast<float>(m_panel.width), h / static_cast<float>(m_panel.height), 1});
+            m_panelPlaced = true;
+        }
+    } else {
+        Camera::setOutputSize(t.width, t.height);
+    }
     CollectOptions opt;
     opt.width = t.width;
     opt.height = t.height;

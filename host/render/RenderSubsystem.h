@@ -28,6 +28,9 @@ public:
         int height = 720;
         bool stereo = false; // two eye views side by side
         float eyeSeparation = 0.064f;
+        // A headset's renderer draws eye frames only (and never an offscreen frame of
+        // its own for the sink between them).
+        bool eyeFramesOnly = false;
     };
     RenderSubsystem(GlContext* context, Options options);
     // Owns the context (and frees it after every GL object of the renderer).
@@ -49,6 +52,18 @@ public:
     void setEyeFrame(const RenderTarget& target, const std::array<EyeView, 2>& eyes);
     void clearEyeFrame() { m_eyeFrame = false; }
     bool hasEyeFrame() const { return m_eyeFrame; }
+
+    // Where screen-space drawing (screen canvases, the overlay) goes in a headset frame:
+    // a virtual screen of width x height pixels (origin bottom left) on a panel in
+    // front of the main camera, `toWorld` taking its pixels to world points. None
+    // outside headset frames.
+    struct ScreenPanel {
+        int width = 1280, height = 720;
+        float distance = 1.5f; // metres in front of the head
+        float metresWide = 1.6f;
+        Mat4 toWorld;
+    };
+    const ScreenPanel* screenPanel() const { return m_eyeFrame && m_panelPlaced ? &m_panel : nullptr; }
 
     const char* name() const override { return "render"; }
     int order() const override { return 100; }
@@ -80,4 +95,6 @@ private:
     bool m_eyeFrame = false;
     RenderTarget m_eyeTarget;
     std::array<EyeView, 2> m_eyes{};
+    ScreenPanel m_panel;
+    bool m_panelPlaced = false;
 };

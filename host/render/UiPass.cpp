@@ -176,12 +176,13 @@ void UiPass::drawScreen(const UiDrawList& list, const RenderTarget& target) {
 }
 
 void UiPass::drawWorld(const UiDrawList& list, const Mat4& vp, const RenderTarget& target, float vx,
-                       float vy, float vw, float vh) {
+                       float vy, float vw, float vh, bool depthTest) {
     if (!m || list.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(static_cast<GLint>(vx * target.width), static_cast<GLint>(vy * target.height),
                static_cast<GLsizei>(vw * target.width), static_cast<GLsizei>(vh * target.height));
-    glEnable(GL_DEPTH_TEST);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     drawList(*m, list, vp, m_drawCalls);

@@ -59,9 +59,10 @@ public:
     Result<void> init(); // context current
     // Screen pixels over the whole target.
     void drawScreen(const UiDrawList& list, const RenderTarget& target);
-    // World-space quads seen through a view (depth tested, not written).
+    // World-space quads seen through a view (depth tested unless told not to; never
+    // written). The headset's screen panel is drawn over the scene, untested.
     void drawWorld(const UiDrawList& list, const Mat4& viewProjection, const RenderTarget& target,
-                   float vx, float vy, float vw, float vh);
+                   float vx, float vy, float vw, float vh, bool depthTest = true);
     int drawCalls() const { return m_drawCalls; }
     struct Impl; // GL objects
 

@@ -152,13 +152,22 @@ void UiSubsystem::overlay() {
     }
     if (!m_pass) return;
     RenderTarget target = rs->target();
-    Overlay::setScreenSize(target.width, target.height);
+    // In the headset the screen is a panel hanging in front of the head.
+    const RenderSubsystem::ScreenPanel* panel = rs->screenPanel();
+    int screenH = panel ? panel->height : target.height;
+    Overlay::setScreenSize(panel ? panel->width : target.width, screenH);
     UiDrawList screen, world;
     build(*s, screen, world);
     if (!world.empty())
         for (const RenderView& v : rs->lastList().views)
             m_pass->drawWorld(world, v.projection * v.view, target, v.viewport.x, v.viewport.y, v.viewport.w,
                               v.viewport.h);
-    buildOverlay(screen, target.height);
-    m_pass->drawScreen(screen, target);
+    buildOverlay(screen, screenH);
+    if (panel) {
+        for (const RenderView& v : rs->lastList().views)
+            m_pass->drawWorld(screen, v.projection * v.view * panel->toWorld, target, v.viewport.x, v.viewport.y,
+                              v.viewport.w, v.viewport.h, false);
+    } else {
+        m_pass->drawScreen(screen, target);
+    }
 }

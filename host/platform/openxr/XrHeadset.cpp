@@ -66,9 +66,6 @@ XrPosef toRuntime(Vec3 p, Quat q) {
 constexpr int64_t kGlSrgb8Alpha8 = 0x8C43; // GL_SRGB8_ALPHA8
 constexpr int64_t kGlRgba8 = 0x8058;       // GL_RGBA8
 
-// Screen canvases (the quit dialog) in the headset: how the engine's UI sees the frame.
-constexpr int kUiWidth = 1280, kUiHeight = 720;
-
 } // namespace
 
 struct XrHeadset::Impl {
@@ -638,8 +635,31 @@ struct XrHeadset::Impl {
         }
         mapper.update(f, hs);
         Headset::sanitize();
+        reportChanges(hs);
         driveCamera(hs);
         driveDialog();
+    }
+
+    HeadsetState reported;
+    int reportedHand = -1;
+    void reportChanges(const HeadsetState& hs) {
+        auto& ev = XrHeadset::OnControllerInput;
+        if (!ev.wanted()) return;
+        if (mapper.activeHand() != reportedHand) {
+            reportedHand = mapper.activeHand();
+            ev.raise("controller", reportedHand >= 0, Vec2{static_cast<float>(reportedHand), 0});
+        }
+        if (hs.touching != reported.touching) ev.raise("touch", hs.touching, hs.touchPosition);
+        const struct {
+            const char* what;
+            uint32_t bit;
+        } buttons[] = {{"click", HeadsetButton::PrimaryTouchpad},
+                       {"trigger", HeadsetButton::PrimaryIndexTrigger},
+                       {"back", HeadsetButton::Back}};
+        for (const auto& b : buttons)
+            if ((hs.buttons & b.bit) != (reported.buttons & b.bit))
+                ev.raise(b.what, (hs.buttons & b.bit) != 0, hs.touchPosition);
+        reported = hs;
     }
 
     void readHand(size_t hand, HandInput& h) {
@@ -723,6 +743,7 @@ struct XrHeadset::Impl {
         if (dialog && dialog->isOpen()) return;
         Scene* s = engine ? engine->scene() : nullptr;
         if (!s) return;
+        Log::info("headset: quit dialog (trigger quits, Back stays)");
         dialog = Ref<ModalDialog>(ModalDialog::open(
             *s, "Quit beatscape?", "Trigger: quit      Back: stay", "Quit", "Stay",
             [this] { apply(life.requestQuit(steadyNow())); }, {}));
@@ -761,8 +782,7 @@ Result<std::unique_ptr<XrHeadset>> XrHeadset::start(Engine& engine, Options opti
     // The renderer draws with the session's context; the context outlives it (the
     // headset owns both the context and the session that shares it).
     RenderSubsystem::Options ro;
-    ro.width = kUiWidth;
-    ro.height = kUiHeight;
+    ro.eyeFramesOnly = true;
     auto render = std::make_unique<RenderSubsystem>(m->gl.get(), ro);
     if (auto r = render->init(); !r) return makeError("headset", "renderer: " + r.error().message());
     m->render = render.get();

@@ -21,7 +21,9 @@
 #include <string>
 
 #include "host/Engine.h"
+#include "host/core/Event.h"
 #include "host/core/Result.h"
+#include "host/math/Math.h"
 
 class XrHeadset final : public FrameClock {
 public:
@@ -34,6 +36,12 @@ public:
     static Result<std::unique_ptr<XrHeadset>> start(Engine& engine, Options options);
     static Result<std::unique_ptr<XrHeadset>> start(Engine& engine) { return start(engine, Options{}); }
     ~XrHeadset() override;
+
+    // A change of the controller as the components see it, for the trace
+    // (--trace-events OnControllerInput): what changed ("touch", "click", "trigger",
+    // "back", "controller"), whether it is now on, and the touch position (for
+    // "controller": x 0 left, 1 right, -1 none).
+    static inline Event<std::string_view, bool, Vec2> OnControllerInput{"XrHeadset.OnControllerInput"};
 
     double nextFrame() override;
     double wallClockUtc() const override;
