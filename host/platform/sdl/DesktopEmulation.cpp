@@ -82,6 +82,6 @@ void DesktopEmulation::update(const DesktopFrame& f, HeadsetState& out) {
     if (trig) b |= HeadsetButton::PrimaryIndexTrigger;
     if (f.keyBack || (f.padConnected && f.padB)) b |= HeadsetButton::Back;
     out.buttons = b;
-    out.position = {};
+    out.position = head * handOffset;
     out.acceleration = {};
 }

@@ -40,9 +40,13 @@ public:
     float aimFieldOfView = 60; // vertical degrees the cursor spans
     float stickTurnDegreesPerSecond = 120;
     float touchDeadZone = 0.2f;
+    // Where the emulated hand holds the controller, relative to the head and turning with
+    // it: a 3-DoF runtime reports such an arm-model position, and pointers hide their
+    // laser while the controller reports none (the origin).
+    Vec3 handOffset{0.2f, -0.3f, 0.3f};
 
     // Writes everything a frame's devices say into `out` (present, controller, buttons,
-    // touch, orientation, angular velocity, head).
+    // touch, orientation, angular velocity, hand position, head).
     void update(const DesktopFrame& f, HeadsetState& out);
     Quat headRotation() const { return math::euler(m_pitch, m_yaw, 0); }
     float yaw() const { return m_yaw; }

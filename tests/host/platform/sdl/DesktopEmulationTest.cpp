@@ -129,3 +129,19 @@ TEST(DesktopEmulation, GamepadStickAimsUntilTheMouseMoves) {
     e.update(f, s);
     EXPECT_FALSE(e.usingGamepad());
 }
+
+TEST(DesktopEmulation, TheHandHoldsTheControllerBesideTheHeadAndTurnsWithIt) {
+    DesktopEmulation e;
+    HeadsetState s;
+    DesktopFrame f = centred();
+    e.update(f, s);
+    EXPECT_FLOAT_EQ(s.position.x, e.handOffset.x) << "a pointer needs a controller position";
+    EXPECT_FLOAT_EQ(s.position.y, e.handOffset.y);
+    EXPECT_FLOAT_EQ(s.position.z, e.handOffset.z);
+    f.mouseRight = true; // look 90 degrees to the right: the hand goes round with the head
+    f.mouseDelta = {600, 0};
+    e.update(f, s);
+    EXPECT_NEAR(s.position.x, e.handOffset.z, 1e-4);
+    EXPECT_NEAR(s.position.z, -e.handOffset.x, 1e-4);
+    EXPECT_NEAR(s.position.y, e.handOffset.y, 1e-4);
+}
