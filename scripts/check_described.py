@@ -8,7 +8,8 @@ record with a Describe, and lists the public data members that no `&Class::membe
 `&T::member` in a describe helper of the class) names.
 
 A public member that is run-time state, not a setting (outputs, transitions, caches),
-goes into RUNTIME_STATE below with the reason. Run by the suite (build.described_fields);
+either follows a `// State.` comment line in its class (every public member after it,
+up to the next access label, is state) or goes into RUNTIME_STATE below with the reason. Run by the suite (build.described_fields);
 by hand: python3 scripts/check_described.py
 """
 import os
@@ -39,8 +40,19 @@ RUNTIME_STATE = {
     "StandardAxisController.horizontal": "the output of the last input",
     "StandardAxisController.vertical": "the output of the last input",
     "CustomDpadController.isClicking": "whether the pad is held now",
+    "PointerRecord.rayHit": "the latest collider hit",
+    "PointerRecord.end": "where the latest ray ended",
+    "PointerRecord.initialReticleSize": "the reticle's base scale, taken on the first frame or by setInitialScale()",
+    "PointerRecord.uiHitPosition": "where the latest UI ray met a UI element",
+    "PointerRecord.lastHitObject": "the object hovered now",
+    "PointerRecord.lastRayHit": "the latest hit point",
+    "LaserRecord.laserInteraction": "switched by startLaser()/stopLaser()",
+    "LaserRecord.line": "the laser line the pointer adds to itself",
+    "LaserRecord.offsetPosition": "the controller offset, taken when first placed",
+    "LaserRecord.initialPosition": "the world position when first placed",
 }
 
+STATE_MARK = "__run_time_state_follows__"
 CLASS_RE = re.compile(r"(?:^|\n)\s*(?:template\s*<[^>]*>\s*)?(class|struct)\s+(\w+)(?:\s+final)?\s*(:[^;{]*)?\{")
 MEMBER_RE = re.compile(r"^([\w:<>,\s\*&]+?)\s+(\w+)\s*(\[[^\]]*\])?\s*(=[^;]*|\{[^;]*\})?;$")
 
@@ -116,10 +128,12 @@ def main():
     described = {}  # class -> members named by &Class::member
     registered = set()
     for path in sources():
-        text = strip_comments(open(path, encoding="utf-8").read())
+        text = open(path, encoding="utf-8").read()
+        text = strip_comments(re.sub(r"^[ \t]*//[ \t]*State\.[^\n]*$", STATE_MARK + ";", text, flags=re.M))
         registered |= set(re.findall(r"^\s*BS_COMPONENT(?:_NAMED)?\(\s*(\w+)", text, re.M))
+        aliases = dict(re.findall(r"\busing\s+(\w+)\s*=\s*(\w+)\s*;", text))  # using C = MyComponent;
         for cls, mem in re.findall(r"&(\w+)::(\w+)", text):
-            described.setdefault(cls, set()).add(mem)
+            described.setdefault(aliases.get(cls, cls), set()).add(mem)
         if not path.endswith(".h"):
             continue
         for m in CLASS_RE.finditer(text):
@@ -166,6 +180,7 @@ def main():
     for c in sorted(check):
         path, kind, _, body = classes[c]
         access = "public" if kind == "struct" else "private"
+        state = False
         have = named(c) | named_below(c)
         for decl in top_level(body).split(";"):
             decl = " ".join(decl.split())
@@ -174,8 +189,12 @@ def main():
                 if not a:
                     break
                 access = a.group(1)
+                state = False
                 decl = decl[a.end():]
-            if access != "public" or not decl:
+            if decl == STATE_MARK:
+                state = True
+                continue
+            if access != "public" or state or not decl:
                 continue
             if re.match(r"^(static|using|friend|template|typedef|enum|struct|class|union|virtual|explicit|~)\b", decl):
                 continue
