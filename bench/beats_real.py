@@ -97,7 +97,7 @@ def duration(path):
 def raw_mono_44k(path):
     """A shell pipeline that writes the recording as raw 44.1 kHz mono floats."""
     if path.endswith(".opus"):
-        return f"opusdec --quiet --rate 44100 '{path}' - | sox -q -t wav - -t raw -r 44100 -e float -c 1 -"
+        return f"opusdec --quiet --rate 44100 --force-wav '{path}' - 2>/dev/null | sox -q -V1 -t wav - -t raw -r 44100 -e float -c 1 - 2>/dev/null"
     return f"sox -q '{path}' -t raw -r 44100 -e float -c 1 -"
 
 

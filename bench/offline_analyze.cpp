@@ -1,6 +1,6 @@
 // Speed and memory of beatscape-analyze's work on synthesized songs.
 //   offline_analyze/3min:  times faster than real time on one core (goal > 200x)
-//   peak memory, 14 min:   peak resident set of a child process analysing it (goal < 300 MB)
+//   peak memory, 14 min:   peak resident set of a child process analysing it (goal < 60 MB)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

@@ -20,7 +20,7 @@ struct BeatTrackerOptions {
     // onset evidence in log-odds: 1% costs 1 at the default. Higher holds tempo steadier.
     double tempoChangeCost = 100;
     // Pull towards the song's tempo level, per beat: weight * log2(bpm / level)^2.
-    double levelWeight = 4;
+    double levelWeight = 1;
 };
 
 struct BeatTrack {
