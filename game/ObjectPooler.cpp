@@ -47,14 +47,15 @@ Routine ObjectPooler::LoadObjects() {
         Ref<SceneObject> prefab;
     };
     std::deque<Job> queue;
-    std::vector<std::string> emptyGroups; // registered with the rest, when loading ends
     for (const ObjectToPool& e : ObjectsToPool) {
         if (e.name.empty()) continue;
-        if (e.poolSize <= 0 || !e.prefab) {
+        if (!contributes(e)) {
+            // Nothing to register: GetObject answers none for the name (and does not grow
+            // it), unless another entry of the same name fills a group.
             Log::error("ObjectPooler on \"" + transform().path() + "\": group \"" + e.name + "\" " +
                        (!e.prefab ? std::string("has no template") : "has pool size " + Log::num(e.poolSize)) +
-                       "; the group is empty");
-            emptyGroups.push_back(e.name);
+                       "; nothing is pooled for this entry");
+            m_reportedEmpty.insert(e.name);
             continue;
         }
         for (int i = 0; i < e.poolSize; ++i) queue.push_back({e.name, e.prefab});
@@ -68,7 +69,6 @@ Routine ObjectPooler::LoadObjects() {
     while (true) {
         if (queue.empty()) {
             if (haveGroup) registerGroup(lastName, current);
-            for (const std::string& name : emptyGroups) objectPools.try_emplace(name);
             m_loaded = true;
             OnLoadComplete.invoke();
             if (SceneObject* canvas = LoadingCanvas.get()) canvas->setActive(false);
@@ -103,7 +103,9 @@ Routine ObjectPooler::LoadObjects() {
 SceneObject* ObjectPooler::GetObject(const std::string& name) {
     auto it = objectPools.find(name);
     if (it == objectPools.end()) {
-        if (m_loaded && m_unknownNames.first(this, static_cast<int>(std::hash<std::string>{}(name))))
+        // A name whose entries pooled nothing was reported when loading began.
+        if (m_loaded && !m_reportedEmpty.count(name) &&
+            m_unknownNames.first(this, static_cast<int>(std::hash<std::string>{}(name))))
             Log::error("ObjectPooler: no pool group named \"" + name + "\"");
         return nullptr;
     }
@@ -113,9 +115,10 @@ SceneObject* ObjectPooler::GetObject(const std::string& name) {
         // Copies destroyed by others are passed over.
         if (o && !o->isBeingDestroyed() && !o->isActiveInTree()) return o;
     }
+    // Growth copies the template of the group's first entry that pooled copies.
     const ObjectToPool* entry = nullptr;
     for (const ObjectToPool& e : ObjectsToPool)
-        if (e.name == name) {
+        if (e.name == name && contributes(e)) {
             entry = &e;
             break;
         }

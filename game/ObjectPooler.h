@@ -7,6 +7,7 @@
 // when loading moves on to the next group, or ends.
 #pragma once
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,9 +69,13 @@ private:
     Routine LoadObjects();
     void registerGroup(const std::string& name, std::vector<Ref<SceneObject>>& list);
     void setFill(float f);
+    // Whether an entry makes copies: a positive size and a template. Others add nothing
+    // to the pool, not even a group that could grow.
+    static bool contributes(const ObjectToPool& e) { return e.poolSize > 0 && e.prefab; }
 
     std::unordered_map<std::string, std::vector<Ref<SceneObject>>> objectPools;
     std::unordered_map<std::string, Ref<SceneObject>> m_folders;
     bool m_loaded = false;
     LogOnce m_unknownNames;
+    std::set<std::string> m_reportedEmpty; // names of entries that pooled nothing
 };

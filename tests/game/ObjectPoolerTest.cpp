@@ -131,19 +131,50 @@ TEST_F(GameTest, CopyUnderAnInactiveFolderCountsAsFree) {
     EXPECT_EQ(p->GetObject("Ball"), o);
 }
 
-TEST_F(GameTest, BadGroupsAreOneErrorEachAndEmpty) {
-    LogCapture cap;
-    ObjectPooler* p = pooler({group("Zero", plainTemplate("Z"), 0, false), group("NoTemplate", nullptr, 3),
-                              group("", plainTemplate("E"), 2), group("Good", plainTemplate("G"), 1)});
+TEST_F(GameTest, BadGroupsAreOneErrorEachAndRegisterNothing) {
+    // A group of size 0 (or less, or without a template) registers nothing, with or
+    // without canGrow: GetObject answers none, however often it is asked, and makes no
+    // copy; the load error is the only line.
+    for (bool canGrow : {true, false}) {
+        LogCapture cap;
+        const size_t objectsBefore = scene->objects().size();
+        ObjectPooler* p = pooler({group("Zero", plainTemplate("Z"), 0, canGrow), group("Minus", plainTemplate("M"), -2, canGrow),
+                                  group("NoTemplate", nullptr, 3, canGrow), group("", plainTemplate("E"), 2),
+                                  group("Good", plainTemplate("G"), 1)});
+        loadPool(p);
+        EXPECT_EQ(cap.count(LogLevel::Error), 3) << canGrow;
+        EXPECT_TRUE(cap.contains("group \"Zero\" has pool size 0")) << canGrow;
+        EXPECT_TRUE(cap.contains("group \"Minus\" has pool size -2")) << canGrow;
+        EXPECT_TRUE(cap.contains("\"NoTemplate\" has no template")) << canGrow;
+        EXPECT_FALSE(p->hasGroup("")); // an entry without a name is skipped
+        for (const char* name : {"Zero", "Minus", "NoTemplate"}) {
+            EXPECT_FALSE(p->hasGroup(name)) << name << ", canGrow " << canGrow;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(p->GetObject(name), nullptr) << name << ", canGrow " << canGrow;
+        }
+        EXPECT_EQ(cap.count(LogLevel::Error), 3) << canGrow;
+        // The pooler, four templates, one folder and one copy: nothing else was made.
+        EXPECT_EQ(scene->objects().size() - objectsBefore, 7u) << canGrow;
+        EXPECT_EQ(p->transform().childCount(), 1) << canGrow; // the "Good" folder only
+        EXPECT_EQ(p->groupSize("Good"), 1u);
+        p->object().destroy();
+        frames(1);
+    }
+}
+
+TEST_F(GameTest, AnEmptyEntryBesideAGoodOneOfTheSameNameAddsNothing) {
+    // The group is the good entry's: its copies, and its template when it grows.
+    SceneObject* nothing = plainTemplate("Nothing");
+    SceneObject* ball = plainTemplate("BallT");
+    ObjectPooler* p = pooler({group("Ball", nothing, 0, true), group("Ball", ball, 1, true)});
     loadPool(p);
-    EXPECT_EQ(cap.count(LogLevel::Error), 2);
-    EXPECT_TRUE(cap.contains("\"Zero\""));
-    EXPECT_TRUE(cap.contains("\"NoTemplate\" has no template"));
-    EXPECT_EQ(p->groupSize("Zero"), 0u);
-    EXPECT_EQ(p->GetObject("Zero"), nullptr);
-    EXPECT_EQ(p->GetObject("NoTemplate"), nullptr); // may grow, but has nothing to copy
-    EXPECT_FALSE(p->hasGroup(""));
-    EXPECT_EQ(p->groupSize("Good"), 1u);
+    EXPECT_EQ(p->groupSize("Ball"), 1u);
+    SceneObject* first = p->GetObject("Ball");
+    ASSERT_NE(first, nullptr);
+    first->setActive(true);
+    SceneObject* grown = p->GetObject("Ball");
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->name().rfind("BallT", 0), 0u) << grown->name();
+    EXPECT_EQ(p->groupSize("Ball"), 2u);
 }
 
 TEST_F(GameTest, UnknownGroupGivesNoneWithOneErrorLine) {
