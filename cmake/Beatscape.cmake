@@ -125,8 +125,17 @@ const char* registry::registerFunctionOf(std::string_view name) {
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _bs_write_component_hints)
 
+# Programs name the libraries they link; a COMPONENTS list (whole-archive linking) is gone.
+function(bs_check_link_args fn name)
+  if("COMPONENTS" IN_LIST ARGN)
+    message(FATAL_ERROR "${fn}(${name}): COMPONENTS is gone. List the libraries in LIBS and "
+                        "call their register...Components() before loading scenes (docs/components.md)")
+  endif()
+endfunction()
+
 # bs_test(NAME SOURCES... LIBS ...): one GoogleTest executable, its tests listed at run time.
 function(bs_test name)
+  bs_check_link_args(bs_test ${name} ${ARGN})
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
