@@ -133,3 +133,47 @@ TEST(AudioDevice, InstallAudioPicksTheSinkOrTheBackendAndReportsABadRecordingPat
     EXPECT_NE(bad.error().message().find("a.wav"), std::string::npos);
     EXPECT_EQ(w.engine.subsystem<AudioSubsystem>(), nullptr);
 }
+
+TEST(AudioDevice, PausedOutputHoldsEverySourceWhereItIs) {
+    // The headset runtime took the app's focus: nothing is heard, nothing moves on, and
+    // the song still counts as playing (a song shuffler must not think it ended).
+    {
+        SCOPED_TRACE("virtual sink");
+        AudioWorld w;
+        auto* s = w.source("Music", clipOf(audiotest::constant(0.1f, 5.0)), true);
+        w.start();
+        w.frames(2);
+        int64_t before = s->timeSamples();
+        ASSERT_GT(before, 0);
+        w.audio->engine().setOutputPaused(true);
+        w.frames(5);
+        EXPECT_EQ(s->timeSamples(), before);
+        EXPECT_TRUE(s->isPlaying());
+        // Back on: one frame's share, the paused stretch is not caught up on.
+        w.audio->engine().setOutputPaused(false);
+        w.frame();
+        EXPECT_EQ(s->timeSamples(), before + 800);
+    }
+    {
+        SCOPED_TRACE("device");
+        AudioWorld w;
+        TestAudioDevice::Shared dev;
+        ASSERT_TRUE(w.audio->useDevice(std::make_unique<TestAudioDevice>(dev)));
+        auto* s = w.source("Music", clipOf(audiotest::constant(0.1f, 5.0)), true);
+        w.start();
+        TestAudioDevice::pull(dev, 1000);
+        w.frame();
+        EXPECT_EQ(s->timeSamples(), 1000);
+        w.audio->engine().setOutputPaused(true);
+        std::vector<float> quiet = TestAudioDevice::pull(dev, 500);
+        w.frame();
+        for (float v : quiet) ASSERT_EQ(v, 0.0f);
+        EXPECT_EQ(s->timeSamples(), 1000);
+        EXPECT_TRUE(s->isPlaying());
+        w.audio->engine().setOutputPaused(false);
+        std::vector<float> heard = TestAudioDevice::pull(dev, 300);
+        w.frame();
+        EXPECT_EQ(s->timeSamples(), 1300);
+        EXPECT_NEAR(heard[10], 0.1f, 1e-6f);
+    }
+}
