@@ -24,6 +24,7 @@ endfunction()
 # later target_sources / target_link_libraries calls there count.
 function(bs_component_registration target)
   set(fn "${ARGN}")
+  set_property(TARGET ${target} PROPERTY BS_REGISTRATION_SCANNED TRUE)
   if(fn)
     set_property(TARGET ${target} PROPERTY BS_REGISTER_FUNCTION "${fn}")
   endif()
@@ -85,8 +86,55 @@ function(_bs_component_registration_finish target fn)
   endif()
 endfunction()
 
+# Every target of the folder `dir` and its subfolders.
+function(_bs_all_targets dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    _bs_all_targets("${d}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# Libraries made without bs_library and programs: a BS_COMPONENT line there would define
+# a registration step that no register function calls, so configure stops on it.
+function(_bs_check_unscanned_sources)
+  _bs_all_targets("${CMAKE_SOURCE_DIR}" targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    get_target_property(scanned ${t} BS_REGISTRATION_SCANNED)
+    if(scanned OR NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(srcs ${t} SOURCES)
+    foreach(s ${srcs})
+      if(NOT s MATCHES "\\.cpp$" OR s MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE abs)
+      if(NOT EXISTS "${abs}")
+        continue()
+      endif()
+      file(STRINGS "${abs}" lines REGEX "^[ \t]*BS_(COMPONENT|COMPONENT_NAMED|REGISTER_STEP)[ \t]*\\(")
+      if(lines)
+        if(type STREQUAL "EXECUTABLE")
+          message(FATAL_ERROR "${abs}: BS_COMPONENT in a program's own sources registers nothing (no "
+                              "library register function runs it): call registerComponent<T>(\"T\") "
+                              "from the program instead (docs/components.md)")
+        endif()
+        message(FATAL_ERROR "${abs}: ${t} declares components but is not made with bs_library(... "
+                            "REGISTER ...) or bs_component_registration(): nothing would register them "
+                            "(docs/components.md)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Writes registry::registerFunctionOf's table into bs_host once every folder is read.
 function(_bs_write_component_hints)
+  _bs_check_unscanned_sources()
   if(NOT TARGET bs_host)
     return()
   endif()
