@@ -29,7 +29,7 @@ struct SongAnalysis {
     std::vector<double> beats;
     std::vector<float> beatVolumes;
     // Tempo at each beat but the last (60 / the interval to the next), and the beats
-    // where the grid jumped (BeatTrack::phaseChanges): what a plot shows under the bands.
+    // where the grid's phase changed (findPhaseChanges): what a plot shows under the bands.
     std::vector<double> beatBpm;
     std::vector<double> phaseChanges;
     int frames = 0;

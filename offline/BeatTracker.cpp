@@ -213,13 +213,36 @@ BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, dou
         const double ibi = out.beats[i + 1] - out.beats[i];
         ibis.push_back(ibi);
         out.beatBpm.push_back(60.0 / ibi);
-        if (i > 0 && std::abs(ibi / ibis[i - 1] - 1) > BeatTrack::kPhaseJump) out.phaseChanges.push_back(out.beats[i]);
     }
+    out.phaseChanges = findPhaseChanges(out.beats);
     if (!ibis.empty()) {
         std::nth_element(ibis.begin(), ibis.begin() + long(ibis.size() / 2), ibis.end());
         out.bpm = 60.0 / ibis[ibis.size() / 2];
     } else {
         out.bpm = level;
+    }
+    return out;
+}
+
+std::vector<double> findPhaseChanges(std::span<const double> b) {
+    std::vector<double> out;
+    size_t from = 0; // first beat of the current grid
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i < from + size_t(kPhaseFit)) continue;
+        // Least-squares line time = a + p * k through beats i-kPhaseFit .. i-1.
+        double sk = 0, st = 0, skk = 0, skt = 0;
+        for (int k = 0; k < kPhaseFit; ++k) {
+            const double t = b[i - size_t(kPhaseFit) + size_t(k)];
+            sk += k, st += t, skk += double(k) * k, skt += k * t;
+        }
+        const double n = kPhaseFit;
+        const double period = (n * skt - sk * st) / (n * skk - sk * sk);
+        const double a = (st - period * sk) / n;
+        if (period <= 0) continue;
+        if (std::abs(b[i] - (a + period * n)) > kPhaseJump * period) {
+            out.push_back(b[i]);
+            from = i;
+        }
     }
     return out;
 }

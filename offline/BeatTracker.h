@@ -28,11 +28,18 @@ struct BeatTrack {
     std::vector<double> beats; // seconds, ascending
     // Beat tempo (60 / the interval to the next beat) for each beat but the last.
     std::vector<double> beatBpm;
-    // Beats where the grid jumped: the interval before differs from the one before it
-    // by more than kPhaseJump (a tempo change the decoder took in one step, or a gap).
+    // Beats where the grid's phase changed (findPhaseChanges).
     std::vector<double> phaseChanges;
-    static constexpr double kPhaseJump = 0.2;
 };
+
+// Beats that leave the grid of the beats before them: each beat is predicted from a
+// straight line through the previous kPhaseFit beats, and one that lands more than
+// kPhaseJump of a period away is a phase change (a shift onto another phase, a
+// sudden tempo step, a gap). Gradual tempo changes follow the line and are not marked;
+// after a mark the grid is re-learnt from the beats after it.
+constexpr int kPhaseFit = 8;
+constexpr double kPhaseJump = 0.25;
+std::vector<double> findPhaseChanges(std::span<const double> beats);
 
 // Beats from the onset envelopes (OnsetDetector::strength() and drumStrength()).
 BeatTrack trackBeats(std::span<const float> strength, std::span<const float> drums, double frameRate,

@@ -13,6 +13,7 @@ struct BandCase {
     const char* file;
     double bpm;         // tempo at the end of the song
     double checkFrom;   // also scored alone from here (after a tempo change)
+    size_t phaseMarks;  // phase changes a plot may mark (a tempo step may show as one)
     const char* what;
 };
 std::string dataPath(const std::string& name) { return std::string(BS_OFFLINE_TEST_DATA) + "/" + name; }
@@ -35,10 +36,11 @@ TEST_P(BandRecordings, BeatsOnTheBeatAtTheTrueTempoWithoutFlips) {
     EXPECT_GE(scoreBeats(a->beats, *truth, late).fMeasure, 0.95) << c.what << ": from " << c.checkFrom << " s";
     ASSERT_FALSE(a->beatBpm.empty());
     EXPECT_NEAR(a->beatBpm.back(), c.bpm, 0.04 * c.bpm) << c.what << ": the tempo at the end";
+    EXPECT_LE(a->phaseChanges.size(), c.phaseMarks) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rendered, BandRecordings,
-    ::testing::Values(BandCase{"band_pickup_97", 97, 5, "a rock band starting on a one-beat pickup"},
-                      BandCase{"band_tempo_step", 132, 17, "104 BPM, then 132 from 13.8 s"},
-                      BandCase{"band_offbeat_hats_112", 112, 5, "off-beat open hi-hats louder than the kick"}));
+    ::testing::Values(BandCase{"band_pickup_97", 97, 5, 0, "a rock band starting on a one-beat pickup"},
+                      BandCase{"band_tempo_step", 132, 17, 1, "104 BPM, then 132 from 13.8 s"},
+                      BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"}));

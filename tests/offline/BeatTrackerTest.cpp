@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -116,5 +117,28 @@ TEST(OnsetStrength, PeaksAtTheOnsets) {
         for (long k = c - 10; k <= c + 10; ++k)
             if (k >= 0 && k < long(s.size()) && s[size_t(k)] > s[size_t(best)]) best = k;
         EXPECT_NEAR(double(best) / fps, t, 0.02) << "click at " << t;
+    }
+}
+
+TEST(PhaseChanges, MarksBeatsThatLeaveTheirGridButNotGradualTempoChanges) {
+    struct Case {
+        const char* what;
+        std::function<double(int)> beatTime; // time of beat i
+        std::vector<int> marked;             // beats expected to be marked
+    };
+    const Case cases[] = {
+        {"steady 120 BPM", [](int i) { return 0.5 * i; }, {}},
+        {"a ramp from 100 to 125 BPM", [](int i) { return 60.0 / 100 * i - 0.0006 * i * i; }, {}},
+        {"jitter of 20 ms", [](int i) { return 0.5 * i + (i % 3 - 1) * 0.02; }, {}},
+        {"onto the off-beat at beat 20", [](int i) { return 0.5 * i + (i >= 20 ? 0.25 : 0.0); }, {20}},
+        {"a gap of one beat at 30", [](int i) { return 0.5 * i + (i >= 30 ? 0.5 : 0.0); }, {30}},
+        {"two shifts, far apart", [](int i) { return 0.5 * i + (i >= 15 ? 0.2 : 0.0) + (i >= 40 ? -0.2 : 0.0); }, {15, 40}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> beats;
+        for (int i = 0; i < 60; ++i) beats.push_back(c.beatTime(i));
+        std::vector<double> want;
+        for (int i : c.marked) want.push_back(beats[size_t(i)]);
+        EXPECT_EQ(findPhaseChanges(beats), want) << c.what;
     }
 }
