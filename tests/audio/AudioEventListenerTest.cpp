@@ -105,6 +105,31 @@ TEST(BeatListener, AutomaticLimiterFollowsTheTempoAndDropsACloseCandidate) {
     EXPECT_EQ(lw.w.log.count("Freq: "), 1); // the limited update writes no Freq line
 }
 
+TEST(BeatListener, ACandidateTheLimiterDropsLeavesTheTestDisarmed) {
+    ListenerWorld lw(4);
+    lw.listener->beatLimiter = 0.5f;
+    auto aboveBeatLevel = [&] {
+        return lw.listener->lastFrequency() > lw.listener->beatThreshold * lw.listener->GetAvgEnergy();
+    };
+    for (float t : {0.1f, 0.2f, 0.3f, 0.4f}) lw.update(t, 1.0f);
+    lw.update(0.5f, 5.0f); // a beat
+    ASSERT_EQ(lw.onBeatCalls, 1);
+    lw.update(0.6f, 0.1f); // falls back: re-armed
+    lw.update(0.7f, 5.0f); // a candidate 0.2 s after the beat: dropped, and disarmed
+    EXPECT_EQ(lw.onBeatCalls, 1);
+    // Past the limiter, above the beat level, but the level has not fallen back since
+    // the dropped candidate: no beat.
+    lw.update(1.5f, 6.0f);
+    ASSERT_TRUE(aboveBeatLevel());
+    EXPECT_EQ(lw.onBeatCalls, 1);
+    lw.update(1.6f, 0.1f); // falls back: re-armed
+    lw.update(1.7f, 8.0f);
+    ASSERT_TRUE(aboveBeatLevel());
+    EXPECT_EQ(lw.onBeatCalls, 2);
+    ASSERT_EQ(lw.beats.size(), 2u);
+    EXPECT_FLOAT_EQ(lw.beats[1].time, 1.7f);
+}
+
 TEST(BeatListener, CustomTestHasNoArmingOnlyTheLimiter) {
     for (float limiter : {0.0f, 0.25f}) {
         ListenerWorld lw(40, /*automatic=*/false);

@@ -1,5 +1,6 @@
 // The sampler's analysis queries against values worked out by hand on fixed taps and
 // small recordings; bad indices and bad recordings; the instance rule.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,6 +104,15 @@ TEST(SamplerBands, MicrophoneGateComparesTheSumBeforeTheDivision) {
     EXPECT_TRUE(w.log.contains("Mic Filtered Out: 0.0625<0.1"));
     w.taps.spectrumOf[w.src(0)] = v({0.3f, 0, 0}); // sum 0.3 passes, mean 0.1
     EXPECT_FLOAT_EQ(s->GetFrequencyVol(0, FrequencyRange::SubBase, false, false), 0.1f);
+    // Where the sum and the mean fall on either side of the threshold, the sum decides.
+    w.log.clear();
+    w.taps.spectrumOf[w.src(0)] = v({0.05f, 0, 0.04f}); // sum 0.09 < 0.1: gated
+    EXPECT_EQ(s->GetFrequencyVol(0, FrequencyRange::SubBase, false, false), 0.0f);
+    EXPECT_TRUE(w.log.contains("Mic Filtered Out: 0.09<0.1"));
+    w.log.clear();
+    w.taps.spectrumOf[w.src(0)] = v({0.06f, 0.03f, 0.03f}); // sum 0.12 passes, mean 0.04 would not
+    EXPECT_FLOAT_EQ(s->GetFrequencyVol(0, FrequencyRange::SubBase, false, false), 0.04f);
+    EXPECT_FALSE(w.log.contains("Mic Filtered Out"));
     s->debug = false;
     w.log.clear();
     w.taps.spectrumOf[w.src(0)] = v({0.0625f, 0, 0});
@@ -249,6 +259,15 @@ TEST(SamplerRecorded, QueriesFollowTheClockAndLoopOnlyForSamples) {
     s->SetAudioTime(0);
     EXPECT_EQ(s->GetFrequencyData(0, FrequencyRange::Bass, 9, true, true).back(), 1.0f);
     EXPECT_EQ(s->GetFrequencyVol(0, FrequencyRange::Bass, true, false), 0.0f);
+    // The two-argument form tests the mute flag whatever the data: recorded reads of a
+    // muted source are zeros, with the warning.
+    w.log.clear();
+    const auto mutedBand = s->GetFrequencyData(0, FrequencyRange::Bass, true);
+    EXPECT_FALSE(mutedBand.empty());
+    EXPECT_TRUE(std::all_of(mutedBand.begin(), mutedBand.end(), [](float x) { return x == 0; }));
+    EXPECT_EQ(w.log.count("warning: Audio Source: 0 is muted"), 1);
+    w.src(0)->mute = false;
+    expectFloats(s->GetFrequencyData(0, FrequencyRange::Bass, true), std::vector<float>(9, 1.0f));
 }
 
 TEST(SamplerRecorded, ABandPastTheFrameAndAMissingRangeReadSilence) {
