@@ -297,6 +297,25 @@ TEST_F(BeatGameTest, BallFlightFollowsTheCurveForExactlyTheTravelTime) {
     EXPECT_NEAR(bo->transform().position().z, restart.z + (50 - restart.z) * 0.98f, 1e-2f);
 }
 
+TEST_F(BeatGameTest, ABallRelaunchedInFlightStopsTheFirstFlight) {
+    SceneObject* far = scene->createObject("Far", Vec3{20, 0, 0}, Quat{});
+    SceneObject* near = scene->createObject("Near", Vec3{0, 0, 4}, Quat{});
+    SceneObject* bo = scene->createObject("Ball", Vec3{0, 0, 0}, Quat{});
+    auto* ball = bo->addComponent<Ball>();
+    ball->flightPath = Curve::linear(0, 0, 1, 0); // flat
+    frames(1);
+    ball->LaunchBall(&far->transform(), 2.0f); // 2 s towards x = 20
+    frames(10);                                // 0.2 s: at x = 2
+    EXPECT_NEAR(bo->transform().position().x, 2.0f, 1e-3f);
+    ball->LaunchBall(&near->transform(), 0.2f); // 0.2 s from (2, 0, 0) towards (0, 0, 4)
+    frames(10);
+    const Vec3 landed = bo->transform().position(); // last placement at u = 0.9
+    EXPECT_NEAR(landed.x, 2.0f - 2.0f * 0.9f, 1e-3f);
+    EXPECT_NEAR(landed.z, 4.0f * 0.9f, 1e-3f);
+    frames(100); // the first flight would have 1.6 s to go: nothing moves the ball now
+    EXPECT_EQ(bo->transform().position(), landed);
+}
+
 TEST_F(BeatGameTest, LauncherThrowsAPooledBallOverTheListenersLead) {
     ObjectPooler* p = pooler({group("Ball", makeTemplate("BallT", [](SceneObject* t) { t->addComponent<Ball>(); }), 1, false)});
     loadPool(p);

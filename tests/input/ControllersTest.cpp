@@ -3,6 +3,7 @@
 
 #include "InputTestWorld.h"
 #include "host/core/Log.h"
+#include "host/time/Time.h"
 #include "input/CustomAxisController.h"
 #include "input/CustomButtonClickController.h"
 #include "input/CustomTouchInputController.h"
@@ -114,6 +115,26 @@ TEST(TiltController, RollAndPitchSigns) {
         w.frame(false);
         EXPECT_NEAR(w.rig->transform().position().x, 2 * c.wantX, 1e-3) << c.normalize;
         EXPECT_EQ(cap.count("normalizeDegrees must be above 0"), c.errors) << c.normalize;
+    }
+}
+
+TEST(TiltController, ARollOfExactly180StaysPositive) {
+    // Only a roll above 180 is taken as a tilt the other way: 180 itself is 180, and
+    // 180.5 is -179.5. Fed straight through the motion event so the angles are exact.
+    struct Case { float roll, pitch, wantRoll, wantPitch; };
+    const Case cases[] = {{180, 0, 180, 0}, {180.5f, 0, -179.5f, 0}, {0, 180, 0, 180}, {0, 270, 0, -90}};
+    for (const Case& c : cases) {
+        InputWorld w;
+        auto* tilt = w.rig->addComponent<StandardTiltController>();
+        w.frame(false);
+        const Vec3 before = w.rig->transform().position();
+        Motion m;
+        m.currentOrientationEuler = {c.pitch, 0, c.roll};
+        TactoHelper::On_Motion.raise(m);
+        const Vec3 moved = w.rig->transform().position() - before;
+        const float step = Time::delta() * -100 / tilt->normalizeDegrees;
+        EXPECT_NEAR(moved.x, c.wantRoll * step, 1e-4f) << c.roll;
+        EXPECT_NEAR(moved.y, c.wantPitch * step, 1e-4f) << c.pitch;
     }
 }
 

@@ -151,6 +151,30 @@ TEST(TactoHelperTouch, LongPressThenSlideAway) {
     EXPECT_EQ(log.take(), (Names{"LongTouchEnd", "SwipeDetected", "Touch"}));
 }
 
+TEST(TactoHelperTouch, LongPressThatDriftsWithoutSwipingEndsAndStartsAgain) {
+    // Held 70 frames (past the 1 s long press), then slid 0.2: past the press length
+    // (0.1), short of a swipe (0.6). The long touch ends, the press is no long press now;
+    // slid back, it becomes one again.
+    InputWorld w;
+    EventLog log;
+    log.all();
+    w.frame(false);
+    w.frames(70, true, {0, 0});
+    ASSERT_EQ(w.hub->touch().touchType, TC::TOUCH_TYPE::LongPress);
+    log.take();
+    w.frame(true, {0.2f, 0});
+    EXPECT_EQ(log.take(), (Names{"LongTouchEnd", "Touch"}));
+    EXPECT_EQ(w.hub->touch().touchType, TC::TOUCH_TYPE::Miscellaneous);
+    w.frame(true, {0.2f, 0});
+    EXPECT_EQ(log.take(), (Names{"Touch"})); // no long touch while away
+    w.frame(true, {0.02f, 0});
+    EXPECT_EQ(log.take(), (Names{"LongTouchStart", "Touch", "LongTouch"}));
+    EXPECT_EQ(w.hub->touch().touchType, TC::TOUCH_TYPE::LongPress);
+    EXPECT_EQ(log.count("SwipeDetected"), 0);
+    w.frame(false);
+    EXPECT_EQ(log.take(), (Names{"TouchEnd", "LongTouchEnd"}));
+}
+
 TEST(TactoHelperTouch, TouchAlreadyDownAtStartRaisesNoSwipe) {
     InputWorld w;
     EventLog log;
