@@ -17,12 +17,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "host/audio/AudioSubsystem.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
+#include "host/input/Input.h"
 #include "host/platform/egl/EglContext.h"
 #include "host/platform/openxr/ControllerMapping.h"
 #include "host/platform/openxr/XrConvert.h"
@@ -123,6 +125,8 @@ struct XrHeadset::Impl {
     bool pausedLogged = false;
 
     PFN_xrGetOpenGLGraphicsRequirementsKHR getGlRequirements = nullptr;
+    std::set<std::string> warned;
+    bool runtimeLost = false;
 
     ~Impl() { shutdown(); }
 
@@ -130,8 +134,23 @@ struct XrHeadset::Impl {
     std::string name(XrResult r) const { return resultName(instance, r); }
     bool check(XrResult r, const char* what) {
         if (XR_SUCCEEDED(r)) return true;
-        Log::warning(fmt::format("headset: {} failed ({})", what, name(r)));
+        if (r == XR_ERROR_INSTANCE_LOST || r == XR_ERROR_SESSION_LOST) onLost(r);
+        else if (std::string w = fmt::format("headset: {} failed ({})", what, name(r)); warned.insert(w).second)
+            Log::warning(w); // once: a failure that repeats every frame says nothing new
         return false;
+    }
+    // The runtime lost the session, or went away altogether (its service died): the
+    // same as the events that announce it, whichever call noticed first.
+    void onLost(XrResult r) {
+        if (r == XR_ERROR_INSTANCE_LOST) {
+            if (life.finished()) return;
+            Log::warning("headset: the runtime is gone; stopping");
+            runtimeLost = true;
+            apply(life.onInstanceLossPending());
+        } else if (life.hasSession()) {
+            Log::warning("headset: the runtime lost the session; trying again");
+            apply(life.onStateChanged(SessionPhase::LossPending, steadyNow()));
+        }
     }
     XrPath path(const char* s) {
         XrPath p = XR_NULL_PATH;
@@ -192,6 +211,7 @@ struct XrHeadset::Impl {
         XrSystemGetInfo gi{XR_TYPE_SYSTEM_GET_INFO};
         gi.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
         XrResult r = xrGetSystem(instance, &gi, &system);
+        if (r == XR_ERROR_INSTANCE_LOST && engine) onLost(r); // while making a session again
         if (XR_FAILED(r)) return makeError("headset", fmt::format("no headset connected ({})", name(r)));
         XrSystemProperties sp{XR_TYPE_SYSTEM_PROPERTIES};
         if (XR_SUCCEEDED(xrGetSystemProperties(instance, system, &sp)))
@@ -439,13 +459,15 @@ struct XrHeadset::Impl {
         }
         if (a.quit && engine) {
             Log::info("headset: session ended");
-            engine->requestQuit(0);
+            // Losing the runtime under the program is a failure, not a quit.
+            engine->requestQuit(runtimeLost ? 1 : 0);
         }
     }
 
     void pollEvents() {
         XrEventDataBuffer ev{XR_TYPE_EVENT_DATA_BUFFER};
-        while (instance != XR_NULL_HANDLE && xrPollEvent(instance, &ev) == XR_SUCCESS) {
+        XrResult polled = XR_EVENT_UNAVAILABLE;
+        while (instance != XR_NULL_HANDLE && (polled = xrPollEvent(instance, &ev)) == XR_SUCCESS) {
             switch (ev.type) {
             case XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED: {
                 auto& e = reinterpret_cast<XrEventDataSessionStateChanged&>(ev);
@@ -458,6 +480,7 @@ struct XrHeadset::Impl {
             }
             case XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING:
                 Log::warning("headset: the runtime is going away; stopping");
+                runtimeLost = true;
                 apply(life.onInstanceLossPending());
                 break;
             case XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED: refreshProfiles(); break;
@@ -470,6 +493,7 @@ struct XrHeadset::Impl {
             }
             ev = {XR_TYPE_EVENT_DATA_BUFFER};
         }
+        if (polled == XR_ERROR_INSTANCE_LOST || polled == XR_ERROR_SESSION_LOST) onLost(polled);
     }
 
     void refreshProfiles() {
@@ -516,7 +540,7 @@ struct XrHeadset::Impl {
                     return std::clamp(dt, 1e-4, 0.25);
                 }
             }
-            check(r, "waiting for the headset's frame");
+            if (XR_FAILED(r)) check(r, "waiting for the headset's frame");
         }
         // No frames to wait for (the session is idle, stopping, or being made again):
         // keep the scene going at a modest pace.
@@ -609,6 +633,7 @@ struct XrHeadset::Impl {
 
     // ---- input ---------------------------------------------------------------------
     void pollInput() {
+        Input::beginPoll();
         HeadsetState& hs = Headset::state();
         hs.present = session != XR_NULL_HANDLE;
         ControllerFrame f;
@@ -723,15 +748,9 @@ struct XrHeadset::Impl {
         if (XR_FAILED(xrLocateSpace(viewSpace, appSpace, predicted, &head)) ||
             !(head.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT))
             return;
-        // The new origin: where the head is, facing where it faces (turned about the
-        // vertical only, so the floor stays level).
-        Vec3 fwd = toEngine(head.pose.orientation) * Vec3::forward();
-        float yaw = std::atan2(fwd.x, fwd.z) * math::RAD2DEG;
-        Quat yq = math::angleAxis(yaw, Vec3::up());
-        Vec3 hp = toEngine(head.pose.position);
-        Quat oq = toEngine(appSpaceOffset.orientation);
-        Vec3 op = toEngine(appSpaceOffset.position);
-        XrPosef next = toRuntime(op + oq * hp, math::normalize(oq * yq));
+        xrconv::Origin o = xrconv::recenteredOrigin(toEngine(appSpaceOffset.position), toEngine(appSpaceOffset.orientation),
+                                                    toEngine(head.pose.position), toEngine(head.pose.orientation));
+        XrPosef next = toRuntime(o.position, o.rotation);
         XrPosef prev = appSpaceOffset;
         appSpaceOffset = next;
         if (!createAppSpace()) appSpaceOffset = prev;

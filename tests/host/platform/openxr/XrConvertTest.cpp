@@ -67,3 +67,34 @@ TEST(XrConvert, AngularVelocityMatchesTheTurnItDescribes) {
         EXPECT_NEAR(got.z, want.z, 2e-3f);
     }
 }
+
+TEST(XrConvert, RecenteringMakesTheHeadTheLevelOrigin) {
+    // The app's space already moved once (a previous recenter), the head turned and
+    // looks down: after recentering, the head sits at the new origin with heading 0 and
+    // the same pitch; the floor (world up) is unchanged.
+    const struct {
+        Vec3 originPos;
+        Quat originRot;
+        Vec3 headPos;
+        Quat headRot;
+    } cases[] = {
+        {{0, 0, 0}, Quat::identity(), {0.3f, 0.1f, -0.4f}, math::euler(20, 50, 0)},
+        {{1, 0, 2}, math::angleAxis(90, Vec3::up()), {0.3f, -0.2f, 0.5f}, math::euler(-10, -130, 5)},
+    };
+    for (const auto& c : cases) {
+        xrconv::Origin o = xrconv::recenteredOrigin(c.originPos, c.originRot, c.headPos, c.headRot);
+        // The head in the runtime's own space, then in the new app space.
+        Vec3 headWorld = c.originPos + c.originRot * c.headPos;
+        Quat headWorldRot = c.originRot * c.headRot;
+        Quat inv = math::inverse(o.rotation);
+        Vec3 headNew = inv * (headWorld - o.position);
+        Quat headNewRot = math::normalize(inv * headWorldRot);
+        EXPECT_NEAR(headNew.length(), 0, 1e-5f);
+        Vec3 fwd = headNewRot * Vec3::forward();
+        EXPECT_NEAR(fwd.x, 0, 1e-5f) << "facing +Z";
+        EXPECT_GT(fwd.z, 0);
+        EXPECT_NEAR(fwd.y, (headWorldRot * Vec3::forward()).y, 1e-5f) << "the pitch is kept";
+        Vec3 up = o.rotation * Vec3::up();
+        EXPECT_NEAR(up.y, 1, 1e-5f) << "the floor stays level";
+    }
+}
