@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "host/scene/Component.h"
@@ -36,8 +37,15 @@ public:
     bool isBeingDestroyed() const { return m_destroyRequested; }
 
     template <class T> T* getComponent() const {
-        for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        // A final type matches only itself: an exact type test is enough and far cheaper
+        // than a failed dynamic_cast (layout asks every UI element for a few such types).
+        if constexpr (std::is_final_v<T>) {
+            for (auto& c : m_components)
+                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : m_components)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {

@@ -43,8 +43,18 @@ const Mat4& Transform::localToWorld() const {
             m_worldRot = m_localRot;
         }
         m_dirty = false;
+        m_inverseStale = true;
     }
     return m_world;
+}
+
+const Mat4& Transform::worldToLocal() const {
+    const Mat4& m = localToWorld(); // recomputing it marks the inverse stale
+    if (m_inverseStale) {
+        m_inverse = m.inverse();
+        m_inverseStale = false;
+    }
+    return m_inverse;
 }
 
 Vec3 Transform::position() const {

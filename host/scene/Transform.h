@@ -44,7 +44,9 @@ public:
     void setForward(Vec3 f) { setRotation(math::lookRotation(f, Vec3::up())); }
 
     const Mat4& localToWorld() const;
-    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    // The inverse of localToWorld, kept until the placement changes (setting the world
+    // position of many children of one parent inverts the parent once, not per child).
+    const Mat4& worldToLocal() const;
     Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
     Vec3 inverseTransformPoint(Vec3 p) const { return worldToLocal().transformPoint(p); }
     // Rotation and scale (no translation).
@@ -97,5 +99,7 @@ private:
     std::vector<Transform*> m_children;
     mutable Mat4 m_world;
     mutable Quat m_worldRot;
+    mutable Mat4 m_inverse;
     mutable bool m_dirty = true;
+    mutable bool m_inverseStale = true;
 };

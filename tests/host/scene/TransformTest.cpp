@@ -2,6 +2,8 @@
 // parents, world setters that leave parents alone, turning about points and axes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/host/TestWorld.h"
 
 using coretest::TestWorld;
@@ -106,6 +108,32 @@ TEST(TransformHierarchy, WorldSettersLeaveTheParentUntouched) {
     EXPECT_NEAR(e.x, 330, 1e-2f);
     EXPECT_NEAR(e.y, 40, 1e-2f);
     EXPECT_EQ(ch.root->transform().localEulerAngles(), e);
+}
+
+TEST(TransformHierarchy, WorldSettersFollowEveryChangeOfTheParents) {
+    // The inverse of a parent's placement is kept between child writes: every change of
+    // the parent (or of its own parent) must reach the next write.
+    Chain ch;
+    Transform& leaf = ch.leaf->transform();
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"mid moves", [&] { ch.mid->transform().setLocalPosition({3, 1, -2}); }},
+        {"mid turns", [&] { ch.mid->transform().setLocalRotation(math::euler(10, 70, -20)); }},
+        {"mid scales", [&] { ch.mid->transform().setLocalScale({2, 0.5f, 3}); }},
+        {"root moves", [&] { ch.root->transform().setPosition({-4, 2, 9}); }},
+        {"root turns", [&] { ch.root->transform().setRotation(math::euler(0, -35, 5)); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        leaf.setPosition({1, 2, 3});
+        EXPECT_TRUE(near(leaf.position(), {1, 2, 3})) << s.what;
+        leaf.setPosition({-6, 0.5f, 4});
+        EXPECT_TRUE(near(leaf.position(), {-6, 0.5f, 4})) << s.what;
+        EXPECT_TRUE(near(ch.mid->transform().inverseTransformPoint(ch.mid->transform().transformPoint({7, 8, 9})),
+                         {7, 8, 9}))
+            << s.what;
+    }
 }
 
 TEST(TransformHierarchy, ReparentingKeepsWorldPlacementUnlessAsked) {
