@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/render/LiveList.h"
+
 #if __has_include("host/render/Camera.h")
 #include "host/render/Camera.h"
 #endif
@@ -18,6 +20,16 @@ void Canvas::Describe(ComponentType<Canvas>& t) {
 
 void Canvas::onCreate() {
     if (!getComponent<UiRect>()) addComponent<UiRect>();
+}
+
+void Canvas::onEnable() { LiveList<Canvas>::add(this, m_liveSlot); }
+void Canvas::onDisable() { LiveList<Canvas>::remove(this, m_liveSlot); }
+
+std::vector<Canvas*> Canvas::liveIn(const Scene& scene) {
+    std::vector<Canvas*> out;
+    for (Canvas* c : LiveList<Canvas>::all())
+        if (&c->scene() == &scene) out.push_back(c);
+    return out;
 }
 
 static Vec2 outputSize() {

@@ -3,12 +3,14 @@
 // (seen by every camera, depth tested against the scene).
 #pragma once
 
+#include <vector>
+
 #include "host/ui/UiRect.h"
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, WorldSpace };
 BS_ENUM_NAMES(CanvasRenderMode, "ScreenSpaceOverlay", "WorldSpace")
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
@@ -34,5 +36,15 @@ public:
     bool rayToCanvas(Vec3 origin, Vec3 dir, Vec2& canvasPoint, float& distance) const;
 
     void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+    size_t& liveSlot() { return m_liveSlot; }
+    // The live (active and enabled) canvases of `scene`, in the order they were enabled:
+    // kept by the canvases themselves, so finding them never walks every component of
+    // the scene (UI layout runs twice a frame).
+    static std::vector<Canvas*> liveIn(const Scene& scene);
     static void Describe(ComponentType<Canvas>& t);
+
+private:
+    size_t m_liveSlot = static_cast<size_t>(-1);
 };

@@ -124,7 +124,7 @@ void collect(SceneObject* o, std::vector<Target>& out) {
 
 std::vector<Canvas*> canvases(const Scene& scene, bool world) {
     std::vector<Canvas*> v;
-    for (Canvas* c : scene.findAll<Canvas>())
+    for (Canvas* c : Canvas::liveIn(scene))
         if (c->isWorldSpace() == world) v.push_back(c);
     return v;
 }

@@ -12,7 +12,7 @@ BS_ENUM_NAMES(SliderDirection, "LeftToRight", "RightToLeft", "BottomToTop", "Top
 class UiDrawList;
 class Canvas;
 
-class Slider : public Selectable {
+class Slider final : public Selectable {
 public:
     float minValue = 0.0f;
     float maxValue = 1.0f;

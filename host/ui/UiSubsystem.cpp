@@ -30,6 +30,7 @@ void layoutNode(UiRect& node) {
             r->clearLayoutDriven();
             kids.push_back(r);
         }
+    if (kids.empty()) return; // a leaf: no group to arrange (large bar graphs are mostly leaves)
     if (LayoutGroup* g = o.getComponent<LayoutGroup>(); g && g->isActiveAndEnabled()) g->arrange(node);
     for (UiRect* k : kids) {
         if (!k->layoutDriven()) k->setRect(k->computeRect(node.rect()));
@@ -53,14 +54,14 @@ void drawNode(SceneObject& o, const Canvas& canvas, UiDrawList& out) {
 }
 
 std::vector<Canvas*> sortedCanvases(Scene& scene) {
-    auto v = scene.findAll<Canvas>();
+    auto v = Canvas::liveIn(scene);
     std::stable_sort(v.begin(), v.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return v;
 }
 } // namespace
 
 void UiSubsystem::layout(Scene& scene) {
-    for (Canvas* c : scene.findAll<Canvas>()) {
+    for (Canvas* c : Canvas::liveIn(scene)) {
         UiRect* r = c->getComponent<UiRect>();
         if (!r) continue;
         r->setRect(c->canvasRect());
