@@ -31,7 +31,24 @@ float PadWaveform::ringSpacing() const { return m_rings > 1 ? radius / static_ca
 
 Vec3 PadWaveform::point(int, float r, float angleDeg, float h) const {
     float a = angleDeg * math::DEG2RAD;
-    return m_P + m_R * (r * std::cos(a)) + m_U * visuals::finite(h) + m_F * (r * std::sin(a));
+    return at(r, {std::cos(a), std::sin(a)}, h);
+}
+
+Vec3 PadWaveform::at(float r, Vec2 cs, float h) const {
+    return m_P + m_R * (r * cs.x) + m_U * visuals::finite(h) + m_F * (r * cs.y);
+}
+
+void PadWaveform::makeTables() {
+    // The styles' angle step (360 / points, closed on the first point) and the rest
+    // shape's (360 / (points - 1)), worked out once for every ring and redraw.
+    m_closed.resize(size_t(m_points));
+    m_rest.resize(size_t(m_points));
+    for (int k = 0; k < m_points; ++k) {
+        float a = 360.0f / static_cast<float>(m_points) * static_cast<float>(k) * math::DEG2RAD;
+        float b = 360.0f / static_cast<float>(m_points - 1) * static_cast<float>(k) * math::DEG2RAD;
+        m_closed[size_t(k)] = {std::cos(a), std::sin(a)};
+        m_rest[size_t(k)] = {std::cos(b), std::sin(b)};
+    }
 }
 
 std::vector<float> PadWaveform::read(AudioSampler& s, int n) const {
@@ -53,6 +70,7 @@ void PadWaveform::onFirstFrame() {
     }
     m_rings = numLines;
     m_points = segs;
+    makeTables();
     padGradient = GetColorGradient(lineAttributes.startColor, lineAttributes.endColor);
     lines.reserve(static_cast<size_t>(m_rings));
     for (int i = 0; i < m_rings; ++i) {
@@ -72,20 +90,17 @@ void PadWaveform::CreatePad() {
     m_U = transform().up();
     m_F = transform().forward();
     float step = ringSpacing();
-    float da = 360.0f / static_cast<float>(m_points - 1);
     for (int i = 0; i < m_rings; ++i) {
         LineRenderer* lr = lines[size_t(i)].get();
         if (!lr) continue;
-        for (int k = 0; k < m_points; ++k)
-            lr->setPosition(k, point(i, step * static_cast<float>(i), da * static_cast<float>(k), 0));
+        for (int k = 0; k < m_points; ++k) lr->setPosition(k, at(step * static_cast<float>(i), m_rest[size_t(k)], 0));
     }
 }
 
 template <class H> void PadWaveform::traceClosed(int i, float r, H h) {
     LineRenderer* lr = lines[size_t(i)].get();
     if (!lr || lr->positionCount() != m_points) return;
-    float da = 360.0f / static_cast<float>(m_points);
-    for (int k = 0; k + 1 < m_points; ++k) lr->setPosition(k, point(i, r, da * static_cast<float>(k), h(k)));
+    for (int k = 0; k + 1 < m_points; ++k) lr->setPosition(k, at(r, m_closed[size_t(k)], h(k)));
     lr->setPosition(m_points - 1, lr->position(0));
 }
 
@@ -125,14 +140,12 @@ void PadWaveform::Bounce() {
     if (!s) return;
     float gain = maxHeight * s->globalSensitivity;
     float step = ringSpacing();
-    float da = 360.0f / static_cast<float>(m_points - 1);
     for (int i = 0; i < m_rings; ++i) {
         std::vector<float> v = read(*s, m_rings);
         LineRenderer* lr = lines[size_t(i)].get();
         if (!lr || lr->positionCount() != m_points) continue;
         float h = v[size_t(i)] * gain;
-        for (int k = 0; k < m_points; ++k)
-            lr->setPosition(k, point(i, step * static_cast<float>(i), da * static_cast<float>(k), h));
+        for (int k = 0; k < m_points; ++k) lr->setPosition(k, at(step * static_cast<float>(i), m_rest[size_t(k)], h));
     }
 }
 

@@ -57,6 +57,8 @@ private:
     // A ring's place from the centre in [0, 1] (0 for a pad of one ring).
     float ringFraction(int i) const;
     Vec3 point(int ring, float radiusOfRing, float angleDeg, float h) const;
+    Vec3 at(float radiusOfRing, Vec2 cosSin, float h) const;
+    void makeTables();
     // Ring i traced at `ringRadius` with the styles' angle step 360 / points, closed on
     // its first point; heights h(k) for k = 0 … points − 2.
     template <class H> void traceClosed(int i, float ringRadius, H h);
@@ -69,6 +71,7 @@ private:
     int m_rings = 0, m_points = 0;
     int m_ripples = 0;
     Vec3 m_P, m_R, m_U, m_F; // the pad's frame, read at each draw
+    std::vector<Vec2> m_closed, m_rest; // cos, sin of each point's angle in the two steps
     std::shared_ptr<Material> m_fallback;
     LogOnce m_once;
 };

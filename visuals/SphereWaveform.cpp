@@ -48,9 +48,35 @@ void SphereWaveform::onFirstFrame() {
 
 void SphereWaveform::onFrame() {
     if (!m_placed) return;
-    Rotate();
+    if (rotationType == RotationType::Uniform) {
+        Rotate();
+        if (useWaveform) Waveform();
+        PositionObjects();
+        return;
+    }
+    // Each object turned about its own axis and moved in or out, in one pass: the same
+    // result as Rotate() then PositionObjects(), with one placement write per object.
     if (useWaveform) Waveform();
-    PositionObjects();
+    float deg = visuals::finite(rotationSpeed * Time::smoothDelta());
+    float half = deg * 0.5f * math::DEG2RAD;
+    float s = std::sin(half), c = std::cos(half);
+    Vec3 P = transform().position();
+    float f = Time::smoothDelta() * lerpSpeed;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SceneObject* o = objects[i].get();
+        if (!o) continue;
+        Transform& t = o->transform();
+        Vec3 p = t.position();
+        Quat rot = t.rotation();
+        if (deg != 0 && i < axes.size() && axes[i].lengthSquared() > 1e-12f) {
+            Vec3 a = axes[i] * (s / axes[i].length());
+            Quat q{a.x, a.y, a.z, c};
+            p = P + q * (p - P);
+            rot = q * rot;
+        }
+        Vec3 target = P + visuals::safeNormalize(p - P) * radius;
+        t.setPositionAndRotation(math::lerp(p, target, f), rot);
+    }
 }
 
 void SphereWaveform::Rotate() {
