@@ -3,17 +3,19 @@ import math
 
 from .common import (
     obj, mesh, hsv, scaled, color_change, point_light, particles, pulse_animator, analysis,
-    beat_listener, emit, arc, orbit_line, floor, load_kept, set_sky, write)
+    beat_listener, emit, arc, floor, load_kept, set_sky, write)
 
 
 # ---- 1: Pulse Ring -------------------------------------------------------------------------
 # A ring of cubes stands upright in front of the viewer, each cube tinted by its band and
 # pushed outwards by the mid spectrum; a core in the middle breathes with the loudness and
-# bursts sparks on bass beats; a half-circle of glowing cells shows the spectrum behind.
+# bursts sparks on bass beats; a half-circle of glowing cells shows the waveform behind,
+# and the floor is a pad of glowing rings that waves with the loudness and sends a ripple
+# outwards on every bass beat.
 
 def build():
     d, kept = load_kept("scene1.json")
-    set_sky(kept["Main Camera"], (0.01, 0.0, 0.04), (0.12, 0.02, 0.16), (0.0, 0.0, 0.01))
+    set_sky(kept["Main Camera"], (0.01, 0.0, 0.04), (0.08, 0.015, 0.12), (0.0, 0.0, 0.01))
     centre = (0, 3.4, 11)
     n, radius = 24, 3.0
     bands = ["SubBase", "Bass", "LowMidrange", "Midrange", "UpperMidrange", "High"]
@@ -25,7 +27,7 @@ def build():
         low, high = hsv(hue, 0.9, 0.18), hsv(hue, 0.55, 1.0)
         cubes.append(obj(f"Cube {i}", (radius * math.cos(th), radius * math.sin(th), 0),
                          (0, 0, math.degrees(th) - 90), (0.42, 0.42, 0.42),
-                         [mesh("Cube", "Lit", low, scaled(hsv(hue, 1, 1), 0.4)),
+                         [mesh("Cube", "Lit", low, scaled(hsv(hue, 1, 1), 0.15)),
                           color_change(band, low, high, lerp=12),
                           {"component": "Rotate", "speed": 40 + 7 * (i % 5)}]))
     ring = obj("Ring", centre, components=[{
@@ -34,7 +36,7 @@ def build():
         "lerpSpeed": 10}], children=cubes)
 
     core = obj("Core", centre, scale=(1.3, 1.3, 1.3), components=[
-        mesh("Sphere", "Lit", (0.6, 0.1, 0.3), (0.35, 0.04, 0.2)),
+        mesh("Sphere", "Lit", (0.6, 0.1, 0.3), (0.2, 0.02, 0.12)),
         color_change("Bass", (0.35, 0.05, 0.25), (1.0, 0.55, 0.75), lerp=10),
         point_light((1, 0.3, 0.6), 2.5, 9),
         pulse_animator((1.1, 1.1, 1.1), (1.6, 1.6, 1.6), 0.8),
@@ -52,16 +54,23 @@ def build():
     dust = obj("Dust", (0, 3, 8), components=[
         particles(14, 9, 0.25, 0.09, (0.6, 0.5, 1.0), shape=12, max_particles=200)])
 
-    backdrop = arc("Spectrum Arc", (0, 0.1, 0), (0, 0, 0), "LowMidrange", 32, 12, 19, 5.0, 130,
-                   (0.1, 0.9, 1.0, 0.9), (1.0, 0.2, 0.8, 0.9), "textures/glow.png")
-    beats = beat_listener("Beats", "Bass", [emit("Burst", 70)], level_target="Sparks", level_max=5)
+    # The waveform (not a spectrum normalised to its peak), so the wall dims when the music does.
+    backdrop = arc("Wave Arc", (0, 0.1, 0), (0, 0, 0), "Decibal", 32, 12, 19, 5.0, 130,
+                   (0.1, 0.9, 1.0, 0.8), (1.0, 0.2, 0.8, 0.9), "textures/glow.png", sensitivity=6, lerp=10)
+    pad = obj("Floor Pad", (0, 0.04, 11), components=[{
+        "component": "PadWaveform", "numLines": 14, "radius": 13, "maxHeight": 2.2, "updateRate": 1,
+        "padType": "Ripple", "rippleColor": [1, 0.7, 1, 0.9], "rippleWidth": 3,
+        "lineAttributes": {"lineMat": {"shader": "Particles/Additive", "color": [1, 1, 1]},
+                           "startColor": hsv(0.85, 0.8, 0.55, 0.5), "endColor": hsv(0.6, 0.8, 0.4, 0.35),
+                           "startWidth": 0.07, "endWidth": 0.07, "lineSegments": 96}}])
+    beats = beat_listener("Beats", "Bass", [emit("Burst", 70),
+                                            {"target": "Floor Pad", "component": "PadWaveform",
+                                             "method": "SendRipple", "arg": 1.3}],
+                          level_target="Sparks", level_max=5)
     fill = obj("Fill Light", (0, 6, 2), (60, 0, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.55, 0.5, 0.8], "intensity": 0.45}])
     rim = obj("Rim Light", (0, 1, 14), components=[point_light((0.3, 0.6, 1), 3, 12),
                                                     color_change("High", (0.1, 0.2, 0.6), (0.5, 0.9, 1), lerp=6)])
-    circles = obj("Floor Circles", (0, 0.02, 11), children=[
-        orbit_line(f"Circle {k}", 2.5 + 3.2 * k, hsv(0.85 - 0.06 * k, 0.8, 0.5, 0.5), hsv(0.55, 0.8, 0.5, 0.5),
-                   width=0.06) for k in range(6)])
     objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               floor((0.05, 0.04, 0.08)), circles, ring, core, burst, sparks, dust, backdrop, rim]
+               floor((0.05, 0.04, 0.08)), pad, ring, core, burst, sparks, dust, backdrop, rim]
     write("scene1.json", {"name": "Pulse Ring", "objects": objects, "templates": []})

@@ -7,9 +7,11 @@ from .common import (
 
 
 # ---- 4: Orbit -----------------------------------------------------------------------------
-# A planet breathing with the loudness under a spinning crown of spectrum cells, moons on
-# a tilted orbit that flare with their bands, an asteroid belt turning with the bass,
-# flares thrown off on the beats and a slow starfield.
+# A planet breathing with the loudness under a crown of waveform cells, a swarm of
+# glowing motes on a sphere around it that swells with the loudness and spins up on the
+# beats, moons laid out on a tilted orbit that flare with their bands, a comet circling
+# the planet, an asteroid belt turning with the bass, flares thrown off on the beats and
+# a shell of distant stars.
 
 def build():
     d, kept = load_kept("scene4.json")
@@ -32,8 +34,12 @@ def build():
                          components=[mesh("Sphere", "Lit", hsv(hue, 0.6, 0.4), scaled(hsv(hue, 1, 1), 0.2)),
                                      color_change(band, hsv(hue, 0.7, 0.3), hsv(hue, 0.3, 1), lerp=10),
                                      point_light(hsv(hue, 0.6, 1), 1.2, 4)]))
-    orbit = obj("Moons", centre, (18, 0, 12), components=[{"component": "Rotate", "speed": 18}],
-                children=moons + [orbit_line("Orbit Line", 5.2, (0.4, 0.7, 1, 0.35), (0.9, 0.5, 1, 0.35))])
+    # Laid out once on a circle in the orbit's plane (the layout's right-up plane is the
+    # orbit's horizontal one), then carried round by the orbit's spin.
+    layout = obj("Moon Layout", rotation=(90, 0, 0), components=[
+        {"component": "ObjectCircle", "objects": [f"Moons/Sphere {i}" for i in range(6)], "radius": 5.2}])
+    orbit = obj("Moons", centre, (18, 0, 12), components=[{"component": "Rotate", "speed": 8}],
+                children=moons + [layout, orbit_line("Orbit Line", 5.2, (0.4, 0.7, 1, 0.35), (0.9, 0.5, 1, 0.35))])
     rocks = []
     for i in range(36):
         th = 2 * math.pi * i / 36
@@ -49,19 +55,35 @@ def build():
          "objects": [f"Belt/Rock {i}" for i in range(36)], "minAngle": 0, "maxAngle": 3.0, "lerpSpeed": 5,
          "randomAxis": True}], children=rocks + [orbit_line("Belt Line", 7.5, (0.5, 0.4, 0.9, 0.18),
                                                              (0.3, 0.6, 1, 0.3), width=0.08)])
-    crown = arc("Crown", (centre[0], centre[1] - 0.6, centre[2]), (0, 0, 0), "Midrange", 28, 10, 3.2, 3.0, 360,
-                (0.2, 0.6, 1, 0.9), (1, 0.5, 0.9, 0.9), "textures/glow.png", sensitivity=1.0, lerp=14,
-                extra=[{"component": "Rotate", "speed": 12}])
+    crown = arc("Crown", (centre[0], centre[1] - 0.6, centre[2]), (0, 0, 0), "Decibal", 28, 10, 3.2, 3.0, 360,
+                (0.2, 0.6, 1, 0.9), (1, 0.5, 0.9, 0.9), "textures/glow.png", sensitivity=3.5, lerp=10)
+    motes = [obj(f"Mote {i}", scale=(0.16, 0.16, 0.16), components=[
+        mesh("Sphere", "Emissive", hsv(0.55 + 0.25 * (i % 7) / 6, 0.5, 1), hsv(0.55 + 0.25 * (i % 7) / 6, 0.6, 1))])
+        for i in range(64)]
+    swarm = obj("Swarm", centre, components=[{
+        "component": "SphereWaveform", "frequencyRange": "Decibal", "amplitude": 9, "radius": 3.9,
+        "objects": [f"Swarm/Mote {i}" for i in range(64)], "rotationSpeed": 14, "rotationAxis": [0.2, 1, 0.1],
+        "lerpSpeed": 6, "rotationType": "Rand"}], children=motes)
+    comet = obj("Comet", (centre[0] + 9, centre[1] + 1.5, centre[2]), scale=(0.25, 0.25, 0.25), components=[
+        mesh("Sphere", "Emissive", (0.8, 0.9, 1), (0.7, 0.85, 1)),
+        {"component": "CameraCircle", "target": "Planet", "rotationSpeed": 9, "rotationAxis": [0.15, 1, 0]}],
+        children=[obj("Tail", components=[particles(30, 1.4, 0.05, 0.35, (0.6, 0.8, 1), fade_to=(0.3, 0.4, 1),
+                                                    end_size=0.1, max_particles=80)])])
+    star_dots = [obj(f"Star {i}", scale=(0.35, 0.35, 0.35), components=[
+        mesh("Sphere", "Emissive", (0.75, 0.8, 1), (0.6, 0.65, 0.9))]) for i in range(90)]
+    shell = obj("Star Shell", centre, components=[{
+        "component": "ObjectSphere", "objectsToPlace": [f"Star Shell/Star {i}" for i in range(90)], "radius": 70}],
+        children=star_dots)
     flares = obj("Flares", centre, components=[
         particles(0, 1.6, 2.2, 0.22, (0.6, 0.8, 1), fade_to=(1, 0.4, 0.8), shape=1.7, end_size=1.6,
                   max_particles=400),
         {"component": "ParticleFrequencyEmitter"}])
-    stars = obj("Stars", (0, 8, 55), components=[
-        particles(14, 14, 0.05, 0.16, (0.8, 0.85, 1), shape=26, max_particles=220)])
     sun = obj("Sun", (-14, 9, 4), components=[point_light((1, 0.85, 0.7), 2.2, 30)])
     fill = obj("Directional Light", (0, 5, 0), (30, 60, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.5, 0.5, 0.9], "intensity": 0.35}])
-    beats = beat_listener("Beats", "Bass", [emit("Flares", 35)], level_target="Flares", level_max=2)
+    beats = beat_listener("Beats", "Bass", [emit("Flares", 35),
+                                            {"target": "Swarm", "component": "SphereWaveform", "method": "Boost",
+                                             "arg": 6}], level_target="Flares", level_max=2)
     objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               planet, orbit, belt, crown, flares, stars, sun]
+               planet, orbit, belt, crown, swarm, comet, flares, shell, sun]
     write("scene4.json", {"name": "Orbit", "objects": objects, "templates": []})
