@@ -61,17 +61,25 @@ std::vector<size_t> decode(std::span<const double> odds, double fps, double minB
     }
     // Tempo changes reach this far (a larger step costs more than any beat can pay).
     auto reach = [&](int L) { return std::max(1, int(std::ceil(0.08 * L))); };
-    constexpr int kMaxReach = 127;
+    constexpr int kMaxReach = 32; // back-pointers are int8_t
+    // The tempo-change cost of every reachable step, by target period and offset.
+    std::vector<double> changeCost(size_t(periods) * size_t(2 * kMaxReach + 1), 0.0);
+    for (int k = 0; k < periods; ++k)
+        for (int d = -kMaxReach; d <= kMaxReach; ++d)
+            if (lMin + k + d >= 1)
+                changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(d + kMaxReach)] =
+                    opts.tempoChangeCost * std::abs(double(lMin + k) / double(lMin + k + d) - 1.0);
     std::vector<int8_t> back(n * size_t(periods), 0);
     for (size_t t = 0; t < n; ++t) {
         for (int k = 0; k < periods; ++k) last[size_t(k)] = score[offset[size_t(k)] + t % size_t(lMin + k)];
         for (int k = 0; k < periods; ++k) {
             const int L = lMin + k;
             const int r = std::min(kMaxReach, reach(L));
+            const double* cost = &changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(kMaxReach)];
             double best = -std::numeric_limits<double>::infinity();
             int arg = 0;
             for (int j = std::max(0, k - r); j <= std::min(periods - 1, k + r); ++j) {
-                const double v = last[size_t(j)] - opts.tempoChangeCost * std::abs(double(L) / double(lMin + j) - 1.0);
+                const double v = last[size_t(j)] - cost[j - k];
                 if (v > best) best = v, arg = j - k;
             }
             back[t * size_t(periods) + size_t(k)] = int8_t(arg);
