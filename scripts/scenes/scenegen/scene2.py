@@ -10,7 +10,8 @@ from .common import (
 # Two rings of aliens on a dark meadow: the inner ones rise and turn with the bass, the
 # outer ones (shown and hidden by the music's cues) float with the low mids; coloured
 # lights wash over them, spores drift up and burst out on the beats, a mothership hovers,
-# and the waveform runs along the horizon.
+# the waveform runs along the horizon and an aurora arches across the sky, bending with
+# the mids.
 
 def build():
     d, kept = load_kept("scene2.json")
@@ -67,6 +68,15 @@ def build():
         {"component": "ParticleFrequencyEmitter"}])
     horizon = arc("Waveform Horizon", (0, 3.2, 0), (0, 0, 0), "Decibal", 32, 6, 18, 1.8, 150,
                   (0.2, 1, 0.6, 0.9), (0.3, 0.6, 1, 0.9), "textures/glow.png", abs_=False, sensitivity=7, lerp=50)
+    sky_points = [obj(f"Aurora Point {j}", (x, 6.8 + 1.2 * math.cos(x / 16), 30 - abs(x) * 0.35))
+                  for j, x in enumerate([-26, -13, 0, 13, 26])]
+    aurora = obj("Aurora", components=[{
+        "component": "CurveWaveform", "frequencyRange": "Midrange", "abs": True, "waveformAmplitude": 0.8,
+        "shapeCurve": [[0, 0], [0.5, 1], [1, 0]], "curveAmplitude": 1.0, "curveDirection": [0, 1, 0],
+        "points": [f"Aurora/Aurora Point {j}" for j in range(5)],
+        "lineAtt": {"lineMat": {"shader": "Particles/Additive", "color": [1, 1, 1]},
+                    "startColor": (0.2, 1, 0.6, 0.55), "endColor": (0.4, 0.5, 1, 0.55),
+                    "startWidth": 0.3, "endWidth": 0.3, "lineSegments": 24}}], children=sky_points)
     beats = beat_listener("Beats", "Bass", [emit("Burst", 50)], level_target="Burst", level_max=3)
     cue_in = obj("Cue In", components=[{"component": "AudioEventListener", "frequencyRange": "SubBase",
                                         "beatLimiter": 7, "OnBeat": [
@@ -90,5 +100,5 @@ def build():
     meadow = obj("Meadow Glows", children=glows)
     objects = [kept["Main Camera"], moon, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats, cue_in,
                cue_out, floor((0.05, 0.1, 0.07)), meadow, a, b, kept["Alien Cues"], motion, ship] + lights + [
-               spores, burst, horizon]
+               spores, burst, horizon, aurora]
     write("scene2.json", {"name": "Alien Field", "objects": objects, "templates": []})

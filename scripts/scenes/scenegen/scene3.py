@@ -9,7 +9,9 @@ from .common import (
 # ---- 3: Bar Hall --------------------------------------------------------------------------
 # An equalizer of bars in a wide arc, lifted by the mid spectrum and coloured from amber to
 # magenta; the waveform mirrored in cells above them; pillars that flash with the
-# loudness; sparks thrown up from the floor on the beats; the flippable sprite overhead.
+# loudness; sparks thrown up from the floor on the beats; the flippable sprite overhead;
+# a floor equalizer of glowing tiles in front of the stage and stage lines that bend with
+# the bass.
 
 def build():
     d, kept = load_kept("scene3.json")
@@ -53,8 +55,27 @@ def build():
     beats = beat_listener("Beats", "Bass", [emit("Sparks", 60)], level_target="Sparks", level_max=3)
     key = obj("Key Light", (0, 8, 0), (50, 0, 0), components=[
         {"component": "Light", "type": "Directional", "color": [0.7, 0.5, 0.6], "intensity": 0.5}])
+    # The front stage line is live: a path of points along the arc, bent up by the bass.
+    front = [obj(f"Stage Point {j}", (3.0 * math.sin(math.radians(a)), 0.03, 3.0 * math.cos(math.radians(a))))
+             for j, a in enumerate(range(-60, 61, 15))]
+    live_line = obj("Stage Wave", components=[{
+        "component": "LineWaveform", "frequencyRange": "Bass", "abs": True, "waveformAmplitude": 0.35,
+        "points": [f"Stage Wave/Stage Point {j}" for j in range(len(front))],
+        "lineAtt": {"lineMat": {"shader": "Particles/Additive", "color": [1, 1, 1]},
+                    "startColor": hsv(0.07, 0.9, 0.8, 0.8), "endColor": hsv(0.88, 0.9, 0.8, 0.8),
+                    "startWidth": 0.06, "endWidth": 0.06, "lineSegments": 12}}], children=front)
+    # A floor equalizer: a world-space canvas lying on the floor between the viewer and the
+    # bars, its tiles lit column by column with the waveform's level.
+    eq = obj("Floor EQ", (0, 0.03, 5.6), (90, 0, 0), (0.01, 0.01, 0.01), components=[
+        {"component": "Canvas", "renderMode": "WorldSpace", "worldSize": [760, 260]},
+        {"component": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+        children=[obj("Tiles", components=[
+            {"component": "UiRect", "sizeDelta": [0, 0]},
+            {"component": "PanelWaveform", "frequencyRange": "Decibal", "sensitivity": 5, "sprite": "textures/cell.png",
+             "numColumns": 24, "numRows": 8, "spacingX": 3, "spacingY": 3, "bottomColor": hsv(0.07, 0.9, 0.9, 0.85),
+             "topColor": hsv(0.9, 0.8, 1.0, 0.85), "lerpSpeed": 12}])])
     stage = []
-    for k, rr in enumerate([3.0, 5.0, 7.0, 9.8, 11.5]):
+    for k, rr in enumerate([5.0, 7.0, 9.8, 11.5], start=1):
         pts = [r3((rr * math.sin(math.radians(a)), 0, rr * math.cos(math.radians(a))))
                for a in range(-60, 61, 4)]
         stage.append(obj(f"Stage Arc {k}", (0, 0.02, 0), components=[{
@@ -62,6 +83,6 @@ def build():
             "startColor": hsv(0.07 - 0.05 * k, 0.9, 0.6, 0.6), "endColor": hsv(0.88 - 0.03 * k, 0.9, 0.6, 0.6),
             "useWorldSpace": False, "sharedMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}]))
     objects = [kept["Main Camera"], key, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               floor((0.06, 0.03, 0.05)), obj("Stage", children=stage), bar_set, mirror] + pillars + lights + [
+               floor((0.06, 0.03, 0.05)), obj("Stage", children=stage), live_line, eq, bar_set, mirror] + pillars + lights + [
                sparks, embers, panel]
     write("scene3.json", {"name": "Bar Hall", "objects": objects, "templates": []})
