@@ -13,6 +13,8 @@
 #                  the head wobbling on its own; remote: the remote driver, whose
 #                  controller scripts/headset-remote.py presses (touch, click, trigger,
 #                  Back, then quit through the dialog) in the home scene
+#   --second-app   (simulated mode) 3 s into the run, a second player takes the headset
+#                  for 3 s: the first loses focus (its sound pauses) and gets it back
 #   --seconds S    longest run (default 10; the remote timeline quits after about 7)
 #   --scene N      start scene (default 1 simulated, 5 remote)
 #   --out DIR      where the log, trace and eye images go (default build/try-headset)
@@ -30,6 +32,7 @@ scene=""
 out="$root/build/try-headset"
 player="$root/build/default/beatscape"
 runtime=""
+second=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runtime) runtime="$2"; shift 2 ;;
@@ -38,7 +41,8 @@ while [[ $# -gt 0 ]]; do
     --scene) scene="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
     --player) player="$2"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    --second-app) second=1; shift ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     *) echo "try-headset: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -94,6 +98,11 @@ if [[ "$mode" == remote ]]; then
   pids+=($!)
 fi
 
+if [[ "$second" == 1 ]]; then
+  ( sleep 3; "$player" --xr --scene 5 --seconds 3 > "$out/second.log" 2>&1 ) &
+  pids+=($!)
+fi
+
 set +e
 "$player" --xr --scene "$scene" --seconds "$seconds" --seed 1 \
   --trace "$out/trace.jsonl" --trace-events OnControllerInput \
@@ -102,7 +111,7 @@ rc=$?
 set -e
 
 echo "player exit code: $rc (log: $out/player.log)"
-grep -E "^headset: .*(frames submitted|session|hand:|quit dialog|per eye)" "$out/player.log" || true
+grep -E "^headset: .*(frames submitted|session|sound|hand:|quit dialog|per eye)" "$out/player.log" || true
 echo "controller input seen (trace events):"
 grep 'OnControllerInput' "$out/trace.jsonl" | sed -E 's/.*"frame":([0-9]+).*"args":\[("[a-z]+"),(true|false),\[([^]]*)\]\].*/  frame \1: \2 \3 (\4)/' || echo "  none"
 if [[ "$mode" == remote ]]; then

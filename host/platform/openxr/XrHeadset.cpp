@@ -337,8 +337,10 @@ struct XrHeadset::Impl {
         xrEnumerateViewConfigurationViews(instance, system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO, 2, &n, vc.data());
         eyeWidth = static_cast<int>(std::max(vc[0].recommendedImageRectWidth, vc[1].recommendedImageRectWidth));
         eyeHeight = static_cast<int>(std::max(vc[0].recommendedImageRectHeight, vc[1].recommendedImageRectHeight));
-        uint32_t maxW = vc[0].maxImageRectWidth;
-        if (maxW > 0 && eyeWidth * 2 > static_cast<int>(maxW) * 2) eyeWidth = static_cast<int>(maxW);
+        // Within what the runtime takes per eye.
+        if (vc[0].maxImageRectWidth > 0) eyeWidth = std::min(eyeWidth, static_cast<int>(vc[0].maxImageRectWidth));
+        if (vc[0].maxImageRectHeight > 0) eyeHeight = std::min(eyeHeight, static_cast<int>(vc[0].maxImageRectHeight));
+        if (eyeWidth <= 0 || eyeHeight <= 0) return makeError("headset", "the runtime recommends no eye size");
 
         uint32_t fc = 0;
         xrEnumerateSwapchainFormats(session, 0, &fc, nullptr);
