@@ -20,7 +20,11 @@ void Ring::onVolumeExit(Collider& other) {
 }
 
 void Ring::onFrame() {
-    if (!clickAble || !Input::getKeyDown(key)) return;
+    if (clickAble && Input::getKeyDown(key)) Score();
+}
+
+void Ring::Score() {
+    if (!clickAble) return;
     ObjectPooler* pool = ObjectPooler::instance.get();
     if (SceneObject* effect = pool ? pool->GetObject(successEffect) : nullptr) {
         effect->transform().setPosition(transform().position());

@@ -1,5 +1,6 @@
 // A lane's target ring: ready (its colour, 1.25 x scale) while something is inside its
-// volume; its key then scores: the orb goes, a success effect shows on the ring.
+// volume; its key (or Score(), e.g. from a pointer's click) then scores: the orb goes, a
+// success effect shows on the ring.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ public:
     std::string successEffect;
 
     void Highlight(bool highlight);
+    // Scores if the ring is ready; does nothing otherwise.
+    void Score();
 
     void onFirstFrame() override;
     void onFrame() override;
@@ -24,7 +27,10 @@ public:
     SceneObject* lastEntered() const { return lastOrb.get(); }
 
     static void Describe(ComponentType<Ring>& t) {
-        t.field("key", &Ring::key).field("readyColor", &Ring::readyColor).field("successEffect", &Ring::successEffect);
+        t.field("key", &Ring::key)
+            .field("readyColor", &Ring::readyColor)
+            .field("successEffect", &Ring::successEffect)
+            .method("Score", &Ring::Score);
     }
 
 private:

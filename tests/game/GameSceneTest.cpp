@@ -4,6 +4,9 @@
 #include "audio/AudioSampler.h"
 #include "game/BeatBasedGame.h"
 #include "game/Orb.h"
+#include "game/Ring.h"
+#include "host/input/Headset.h"
+#include "host/input/InputConfig.h"
 #include <filesystem>
 
 #include "host/audio/AudioSetup.h"
@@ -22,6 +25,7 @@ TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
     auto audio = installAudio(engine, {.headless = true});
     ASSERT_TRUE(audio.ok());
     installPhysics(engine);
+    ASSERT_TRUE(loadInputConfig(std::string(BS_SOURCE_DIR) + "/content/input/axes.json")); // the hub reads them
     auto loaded = scenefile::load(Assets::resolve("scenes/game.json"));
     ASSERT_TRUE(loaded.ok()) << loaded.error().message();
     engine.setScene(std::move(loaded.value()));
@@ -55,5 +59,65 @@ TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
     EXPECT_GT(orbsBelowRings, 0);
     EXPECT_GT(ballsUsed, 0);
     EXPECT_GT(swallowed, 0);
+    EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
+}
+
+TEST(GameScene, TheLaserScoresTheRingItPointsAtWhenTheTriggerIsPulled) {
+    registerAllComponents();
+    Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content", std::string(BS_BINARY_DIR) + "/content/generated"});
+    if (!std::filesystem::exists(std::string(BS_BINARY_DIR) + "/content/generated/recordings/house_124.json"))
+        GTEST_SKIP() << "the generated content is not built (target bs_content)";
+    LogCapture cap;
+    Engine engine;
+    ASSERT_TRUE(installAudio(engine, {.headless = true}).ok());
+    installPhysics(engine);
+    ASSERT_TRUE(loadInputConfig(std::string(BS_SOURCE_DIR) + "/content/input/axes.json"));
+    // A headset controller held beside the head, as the desktop and scripted backends give it.
+    Headset::setSupportedDevices({kHeadsetDeviceName});
+    HeadsetState& hs = Headset::state();
+    hs.present = true;
+    hs.activeController = HeadsetController::RTrackedRemote;
+    hs.position = {0.2f, -0.3f, 0.3f};
+    auto loaded = scenefile::load(Assets::resolve("scenes/game.json"));
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    engine.setScene(std::move(loaded.value()));
+    Scene& scene = *engine.scene();
+    Transform* camera = &scene.find("Main Camera")->transform();
+    Transform* laser = &scene.find("Main Camera/Laser")->transform();
+    std::vector<Ring*> rings = scene.findAll<Ring>();
+    ASSERT_EQ(rings.size(), 4u);
+    int presses = 0, scored = 0, missed = 0;
+    Ring* aimed = nullptr;
+    int aimedFrames = 0;
+    SceneObject* pressedOrb = nullptr;
+    for (int f = 0; f < 60 * 10; ++f) {
+        hs.buttons = 0;
+        Ring* ready = nullptr;
+        for (Ring* r : rings)
+            if (r->ready()) ready = r;
+        if (ready) {
+            // Turn the controller (in the head's frame) towards the ring.
+            Vec3 dir = math::normalize(ready->transform().position() - laser->position());
+            hs.orientation = math::conjugate(camera->rotation()) * math::lookRotation(dir, Vec3::up());
+            aimedFrames = ready == aimed ? aimedFrames + 1 : 0;
+            aimed = ready;
+            if (aimedFrames == 2) {
+                hs.buttons = HeadsetButton::PrimaryIndexTrigger;
+                pressedOrb = ready->lastEntered();
+                ++presses;
+            }
+        } else {
+            hs.orientation = math::euler(-30, 0, 0); // up at the sky: nothing to point at
+            aimed = nullptr;
+        }
+        engine.frame(1.0 / 60, 0);
+        if (hs.buttons && pressedOrb) {
+            if (!pressedOrb->isActive() && !aimed->ready()) ++scored;
+            else ++missed;
+            pressedOrb = nullptr;
+        }
+    }
+    EXPECT_GT(presses, 2) << "orbs reached the rings";
+    EXPECT_EQ(scored, presses) << "every pull over a ready ring caught its orb (" << missed << " missed)";
     EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
 }

@@ -194,3 +194,39 @@ def portal(centre, radius, spin, pulse_period=1.6):
                                       max_particles=60)])]))
     return obj("Portal", centre, (-90, 0, 0), components=[{"component": "Rotate", "speed": spin}], children=orbs + [
         orbit_line("Portal Ring", radius, (0.6, 0.5, 1, 0.5), (0.3, 0.8, 1, 0.5), width=0.05)])
+
+
+# ---- controller input and pointers ---------------------------------------------------------
+
+# Physics layers: what the pointers point at, and the falling game pieces they look past
+# (an orb inside a ring must not catch the ray meant for the ring).
+POINTABLE_LAYER = 9
+PIECES_LAYER = 8
+
+
+def input_hub():
+    # The scene's one input hub: touch, click, axis and motion events for every subscriber.
+    return obj("Input Hub", components=[{"component": "TactoHelper"}])
+
+
+def reticle(name="Reticle", color=(0.6, 0.95, 1.0), scale=0.25):
+    return obj(name, scale=(scale, scale, scale), components=[
+        mesh("Sphere", "Unlit/Transparent", tuple(color) + (0.9,))])
+
+
+def laser_pointer(reticle_path="Reticle", reticle_color=(0.6, 0.95, 1.0, 0.9), reach=20, length=2.5,
+                  start=(0.5, 0.95, 1.0, 0.9), end=(0.7, 0.4, 1.0, 0.0)):
+    # A child of the main camera: the controller's position and orientation are in the
+    # head's frame, so the laser leaves the hand and points where the cursor (or the
+    # controller) points, whichever way the camera looks.
+    return obj("Laser", components=[{
+        "component": "StandardLaserPointer", "reticle": reticle_path, "reticleColor": r3(reticle_color),
+        "reticleDistance": reach, "laserDistance": length, "colliderRaycast": True,
+        "layersToCheck": 1 << POINTABLE_LAYER, "laserStartColor": r3(start), "laserEndColor": r3(end),
+        "laserMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}])
+
+
+def click_to(target, component, method, button="GearVRTouchClickPressed"):
+    # A pointer click receiver that calls target's method when the button goes down over it.
+    return {"component": "StandardPointerClickReceiver", "buttonCondition": button,
+            "onHoverClickStart": [{"target": target, "component": component, "method": method}]}

@@ -1,9 +1,13 @@
 """Experience 1, Pulse Ring (content/scenes/scene1.json)."""
+import copy
+import json
 import math
+import os
 
 from .common import (
     obj, mesh, hsv, scaled, color_change, point_light, particles, pulse_animator, analysis,
-    beat_listener, emit, arc, floor, load_kept, set_sky, write)
+    beat_listener, emit, arc, floor, load_kept, set_sky, write, SCENES, POINTABLE_LAYER, input_hub, reticle,
+    laser_pointer, click_to)
 
 
 # ---- 1: Pulse Ring -------------------------------------------------------------------------
@@ -12,6 +16,39 @@ from .common import (
 # bursts sparks on bass beats; a half-circle of glowing cells shows the waveform behind,
 # and the floor is a pad of glowing rings that waves with the loudness and sends a ripple
 # outwards on every bass beat.
+# Below the ring the beat game's orbs drop onto four small rings on the bass beats: point
+# the laser at a ring while an orb is inside and click the touchpad to catch it (the
+# trigger leaves the scene, as everywhere).
+
+
+def orb_game():
+    # The beat game's pieces, as the game scene has them (its templates are the look).
+    with open(os.path.join(SCENES, "game.json")) as f:
+        game = json.load(f)
+    templates = [copy.deepcopy(t) for t in game["templates"] if t["name"] in ("Orb", "Spark")]
+    hues = [0.83, 0.95, 0.08, 0.55]
+    rings = []
+    for i, hue in enumerate(hues):
+        path = f"Orb Rings/Ring{i}"
+        ring = obj(f"Ring{i}", (-1.35 + 0.9 * i, 0, 0), scale=(0.7, 0.7, 0.7), components=[
+            {"component": "SphereCollider", "isTrigger": True, "radius": 0.6},
+            {"component": "SpriteRenderer", "sprite": "textures/ring.png",
+             "sharedMaterial": {"shader": "Sprite", "color": [0.75, 0.8, 1.0, 0.9]}},
+            {"component": "Ring", "key": str(i + 1), "readyColor": hsv(hue, 0.6, 1), "successEffect": "Spark"},
+            click_to(path, "Ring", "Score")],
+            children=[obj("Lane", components=[{
+                "component": "LineRenderer", "positions": [[0, 0.7, 0], [0, 8, 0]], "startWidth": 0.03,
+                "endWidth": 0.01, "startColor": hsv(hue, 0.6, 0.8, 0.5), "endColor": hsv(hue, 0.6, 0.8, 0.0),
+                "useWorldSpace": False, "sharedMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}])])
+        ring["layer"] = POINTABLE_LAYER
+        rings.append(ring)
+    pool = obj("Orb Pool", components=[{"component": "ObjectPooler", "ObjectsToPool": [
+        {"name": "Orb", "template": "$templates/Orb", "poolSize": 6, "canGrow": True},
+        {"name": "Spark", "template": "$templates/Spark", "poolSize": 3, "canGrow": True}]}])
+    game_obj = obj("Orb Game", components=[{
+        "component": "BeatBasedGame", "ballTravelTime": 1.5, "spawnHeight": 6, "useAudioFile": False,
+        "spawnObjects": ["Orb"] * 4, "rings": [f"Orb Rings/Ring{i}" for i in range(4)]}])
+    return [obj("Orb Rings", (0, 0.9, 4.5), children=rings), pool, game_obj], templates
 
 def build():
     d, kept = load_kept("scene1.json")
@@ -71,6 +108,9 @@ def build():
         {"component": "Light", "type": "Directional", "color": [0.55, 0.5, 0.8], "intensity": 0.45}])
     rim = obj("Rim Light", (0, 1, 14), components=[point_light((0.3, 0.6, 1), 3, 12),
                                                     color_change("High", (0.1, 0.2, 0.6), (0.5, 0.9, 1), lerp=6)])
-    objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
-               floor((0.05, 0.04, 0.08)), pad, ring, core, burst, sparks, dust, backdrop, rim]
-    write("scene1.json", {"name": "Pulse Ring", "objects": objects, "templates": []})
+    camera = kept["Main Camera"]
+    camera["children"] = [laser_pointer(reach=15)]
+    game_objects, templates = orb_game()
+    objects = [camera, input_hub(), reticle(scale=0.3), fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(),
+               beats, floor((0.05, 0.04, 0.08)), pad, ring, core, burst, sparks, dust, backdrop, rim] + game_objects
+    write("scene1.json", {"name": "Pulse Ring", "objects": objects, "templates": templates})

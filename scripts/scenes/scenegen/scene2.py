@@ -3,7 +3,7 @@ import math
 
 from .common import (
     BAND_GAIN, obj, mesh, hsv, scaled, color_change, point_light, particles, analysis, beat_listener,
-    emit, arc, floor, load_kept, set_sky, write)
+    emit, arc, floor, load_kept, set_sky, write, input_hub)
 
 
 # ---- 2: Alien Field -----------------------------------------------------------------------
@@ -98,7 +98,7 @@ def build():
             color_change(["High", "UpperMidrange", "VeryHigh"][i % 3], hsv(hue, 0.9, 0.45), hsv(hue, 0.4, 1),
                          lerp=14)]))
     meadow = obj("Meadow Glows", children=glows)
-    objects = [kept["Main Camera"], moon, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats, cue_in,
+    objects = [kept["Main Camera"], input_hub(), moon, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats, cue_in,
                cue_out, floor((0.05, 0.1, 0.07)), meadow, a, b, kept["Alien Cues"], motion, ship] + lights + [
                spores, burst, horizon, aurora]
     write("scene2.json", {"name": "Alien Field", "objects": objects, "templates": []})

@@ -3,7 +3,7 @@ import math
 
 from .common import (
     BAND_GAIN, r3, obj, mesh, hsv, scaled, color_change, point_light, particles, analysis,
-    beat_listener, emit, arc, floor, load_kept, set_sky, write)
+    beat_listener, emit, arc, floor, load_kept, set_sky, write, input_hub)
 
 
 # ---- 3: Bar Hall --------------------------------------------------------------------------
@@ -82,7 +82,7 @@ def build():
             "component": "LineRenderer", "positions": pts, "startWidth": 0.05, "endWidth": 0.05,
             "startColor": hsv(0.07 - 0.05 * k, 0.9, 0.6, 0.6), "endColor": hsv(0.88 - 0.03 * k, 0.9, 0.6, 0.6),
             "useWorldSpace": False, "sharedMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]}}]))
-    objects = [kept["Main Camera"], key, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
+    objects = [kept["Main Camera"], input_hub(), key, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
                floor((0.06, 0.03, 0.05)), obj("Stage", children=stage), live_line, eq, bar_set, mirror] + pillars + lights + [
                sparks, embers, panel]
     write("scene3.json", {"name": "Bar Hall", "objects": objects, "templates": []})

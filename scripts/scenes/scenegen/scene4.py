@@ -3,7 +3,7 @@ import math
 
 from .common import (
     BAND_GAIN, obj, mesh, hsv, scaled, color_change, point_light, particles, pulse_animator, analysis,
-    beat_listener, emit, arc, orbit_line, load_kept, set_sky, write)
+    beat_listener, emit, arc, orbit_line, load_kept, set_sky, write, input_hub)
 
 
 # ---- 4: Orbit -----------------------------------------------------------------------------
@@ -84,6 +84,6 @@ def build():
     beats = beat_listener("Beats", "Bass", [emit("Flares", 35),
                                             {"target": "Swarm", "component": "SphereWaveform", "method": "Boost",
                                              "arg": 6}], level_target="Flares", level_max=2)
-    objects = [kept["Main Camera"], fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
+    objects = [kept["Main Camera"], input_hub(), fill, kept["Frame Rate"], kept["Song Shuffle"], analysis(), beats,
                planet, orbit, belt, crown, swarm, comet, flares, shell, sun]
     write("scene4.json", {"name": "Orbit", "objects": objects, "templates": []})
