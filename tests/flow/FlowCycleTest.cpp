@@ -12,6 +12,7 @@
 #include "host/core/Log.h"
 #include "host/core/Random.h"
 #include "host/input/Headset.h"
+#include "host/input/InputConfig.h"
 #include "host/scene/SceneManager.h"
 #include "host/time/Time.h"
 #include "app/player/AllComponents.h"
@@ -60,6 +61,8 @@ TEST(FlowCycle, ChooserAndExperiencesAlternateSongAfterSong) {
         auto* scenes = engine.subsystem<SceneManager>();
         scenes->setDeterministic(true);
         ASSERT_TRUE(scenes->loadList(std::string(BS_SOURCE_DIR) + "/content/scenes/list.json"));
+        // The experience scenes' input hubs read the named axes, as in the player.
+        ASSERT_TRUE(loadInputConfig(std::string(BS_SOURCE_DIR) + "/content/input/axes.json"));
         SceneOverride songs;
         songs.objectPath = "Song Shuffle";
         songs.component = "randomsongs";
