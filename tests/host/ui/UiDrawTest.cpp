@@ -1,8 +1,12 @@
 // UI drawing: quads built from widgets, and offscreen renders of filled images and text.
 #include "UiTestWorld.h"
+
+#include <array>
+
 #include "host/core/Log.h"
 #include "host/platform/egl/EglContext.h"
 #include "host/render/GlRenderer.h"
+#include "host/render/RenderSubsystem.h"
 #include "host/render/UiPass.h"
 #include "host/ui/Font.h"
 #include "host/ui/Text.h"
@@ -112,4 +116,60 @@ TEST(UiDraw, TextAndOverlayCommandsProduceQuads) {
     UiSubsystem::build(*w.scene, screen, world);
     EXPECT_EQ(screen.vertices.size(), 4u * 6u);
     EXPECT_TRUE(world.empty());
+}
+
+TEST(UiDraw, ScreenCanvasHangsOnAPanelInFrontOfTheHeadInHeadsetFrames) {
+    // A headset frame has no screen: screen canvases go on a panel 1.5 m ahead of the
+    // head, 1.6 m wide (tangents 0.53 across, 0.3 up), drawn in both eyes over the scene.
+    Gl gl;
+    if (!gl.ctx) GTEST_SKIP() << "no EGL context";
+    UiWorld w;
+    RenderSubsystem::Options o;
+    o.eyeFramesOnly = true;
+    auto rs = std::make_unique<RenderSubsystem>(gl.ctx.get(), o);
+    ASSERT_TRUE(rs->init().ok());
+    RenderSubsystem* render = rs.get();
+    w.engine.addSubsystem(std::move(rs));
+    SceneObject* camObj = w.scene->createObject("Main Camera");
+    camObj->setTag("MainCamera");
+    Camera* cam = camObj->addComponent<Camera>();
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::black();
+    SceneObject* panel = w.element("Panel", nullptr, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    panel->getComponent<UiImage>()->color = {1, 0, 0, 1};
+
+    const int EW = 120, EH = 80;
+    Framebuffer eyesImage;
+    ASSERT_TRUE(eyesImage.create(EW * 2, EH).ok());
+    std::array<EyeView, 2> eyes{};
+    eyes[0].position = {-0.03f, 0, 0};
+    eyes[1].position = {0.03f, 0, 0};
+    render->setEyeFrame(eyesImage.target(), eyes); // 90 degrees across and up and down
+    w.frame();
+    ASSERT_TRUE(render->renderedThisFrame());
+    ASSERT_NE(render->screenPanel(), nullptr);
+    ::Image img;
+    eyesImage.read(img);
+    for (int eye = 0; eye < 2; ++eye) {
+        SCOPED_TRACE(eye);
+        int x0 = eye * EW;
+        // Inside the panel: its middle, and a little in from where its edges fall.
+        EXPECT_GT(coverage(img, x0 + EW / 2 - 4, x0 + EW / 2 + 4, EH / 2 - 3, EH / 2 + 3), 0.99f);
+        EXPECT_GT(coverage(img, x0 + EW / 2 - 25, x0 + EW / 2 + 25, EH / 2 - 9, EH / 2 + 9), 0.99f);
+        // Outside it: the eye's corners and the bands above and below the panel.
+        EXPECT_EQ(coverage(img, x0, x0 + 8, 0, 8), 0.0f);
+        EXPECT_EQ(coverage(img, x0 + EW / 2 - 4, x0 + EW / 2 + 4, 0, EH / 2 - 16), 0.0f);
+        EXPECT_EQ(coverage(img, x0 + EW / 2 - 4, x0 + EW / 2 + 4, EH / 2 + 16, EH), 0.0f);
+        EXPECT_EQ(coverage(img, x0 + 2, x0 + 20, EH / 2 - 2, EH / 2 + 2), 0.0f);
+    }
+    // Turning the head turns the panel with it: still straight ahead.
+    camObj->transform().setLocalRotation(math::euler(0, 40, 0));
+    w.frame();
+    eyesImage.read(img);
+    EXPECT_GT(coverage(img, EW / 2 - 4, EW / 2 + 4, EH / 2 - 3, EH / 2 + 3), 0.99f);
+    // Out of headset frames nothing is drawn at all (no screen of its own).
+    render->clearEyeFrame();
+    EXPECT_EQ(render->screenPanel(), nullptr);
+    w.frame();
+    EXPECT_FALSE(render->renderedThisFrame());
 }
