@@ -5,7 +5,9 @@
 // The engine resets all of it when it is constructed, so each engine (a player run, or
 // one test's world) starts from the same blank state whatever ran before it in the
 // process. A library with static state of its own registers how to reset it, once, with
-// BS_PROCESS_RESET in one of its source files:
+// BS_PROCESS_RESET in the source file that owns that state (it runs from a static
+// initialiser of that file, so it is there whenever the state itself is linked in, even
+// in programs that call no register function):
 //
 //   BS_PROCESS_RESET(TactoHelperShared) {
 //       TactoHelper::isGearVR = false;

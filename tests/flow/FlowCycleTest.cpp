@@ -48,7 +48,6 @@ TEST(FlowCycle, ChooserAndExperiencesAlternateSongAfterSong) {
     const std::string a = writeSong(dir, "short_a", 1.5), b = writeSong(dir, "short_b", 1.5);
     Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content",
                             std::string(BS_BINARY_DIR) + "/content/generated"});
-    Headset::state() = HeadsetState{};
     Random::seed(42);
 
     LogCapture log;

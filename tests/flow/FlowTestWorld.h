@@ -68,21 +68,16 @@ public:
 
     World() : m_building(std::make_unique<Scene>("Test", 1)) {
         SceneSwitch::setCurrent(&scenes);
-        Headset::state() = HeadsetState{};
+        // The engine has reset the headset and input records; a controller is there.
         Headset::state().present = true;
         Headset::state().activeController = HeadsetController::RTrackedRemote;
-        Input::current() = InputState{};
-        Input::beginPoll();
         auto poll = std::make_unique<KeyPoll>();
         m_input = poll.get();
         engine.addSubsystem(std::move(poll));
         // Audio on the virtual sink: songs play and end with the frame clock.
         engine.addSubsystem(std::make_unique<AudioSubsystem>());
     }
-    ~World() {
-        SceneSwitch::setCurrent(nullptr);
-        Headset::state() = HeadsetState{};
-    }
+    ~World() { SceneSwitch::setCurrent(nullptr); }
 
     // Objects made before start() get their hooks when the scene starts.
     SceneObject* object(const std::string& name) { return buildScene().createObject(name); }

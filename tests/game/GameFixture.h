@@ -1,5 +1,5 @@
-// An engine with physics and a started scene, stepped in 0.02 s frames (one physics
-// step each), plus templates and a pooler built in a line or two.
+// The test world with physics and a started scene, stepped in 0.02 s frames (one
+// physics step each), plus templates and a pooler built in a line or two.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,21 +9,22 @@
 #include <vector>
 
 #include "game/ObjectPooler.h"
-#include "host/Engine.h"
-#include "host/core/Log.h"
+#include "tests/host/TestWorld.h"
 #include "host/physics/Physics.h"
 #include "host/time/Time.h"
 
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = std::make_unique<Engine>();
-        installPhysics(*engine);
-        auto s = std::make_unique<Scene>("game-test");
-        scene = s.get();
-        engine->setScene(std::move(s));
+        world = std::make_unique<coretest::TestWorld>(50.0);
+        world->withPhysics().start();
+        engine = &world->engine;
+        scene = &world->scene();
     }
-    void TearDown() override { engine.reset(); }
+    void TearDown() override {
+        engine = nullptr;
+        world.reset();
+    }
     void frames(int n, double dt = 0.02) {
         for (int i = 0; i < n; ++i) engine->frame(dt, 0);
     }
@@ -57,6 +58,7 @@ protected:
         ASSERT_TRUE(p->loaded());
     }
 
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<coretest::TestWorld> world;
+    Engine* engine = nullptr;
     Scene* scene = nullptr;
 };

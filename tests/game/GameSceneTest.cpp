@@ -67,21 +67,14 @@ TEST(GameScene, TheLaserScoresTheRingItPointsAtWhenTheTriggerIsPulled) {
     Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content", std::string(BS_BINARY_DIR) + "/content/generated"});
     if (!std::filesystem::exists(std::string(BS_BINARY_DIR) + "/content/generated/recordings/house_124.json"))
         GTEST_SKIP() << "the generated content is not built (target bs_content)";
-    LogCapture cap;
-    Engine engine;
-    ASSERT_TRUE(installAudio(engine, {.headless = true}).ok());
-    installPhysics(engine);
+    coretest::TestWorld w;
+    w.withAudio().withPhysics().withHeadset(HeadsetController::RTrackedRemote, {0.2f, -0.3f, 0.3f});
     ASSERT_TRUE(loadInputConfig(std::string(BS_SOURCE_DIR) + "/content/input/axes.json"));
-    // A headset controller held beside the head, as the desktop and scripted backends give it.
-    Headset::setSupportedDevices({kHeadsetDeviceName});
-    HeadsetState& hs = Headset::state();
-    hs.present = true;
-    hs.activeController = HeadsetController::RTrackedRemote;
-    hs.position = {0.2f, -0.3f, 0.3f};
     auto loaded = scenefile::load(Assets::resolve("scenes/game.json"));
     ASSERT_TRUE(loaded.ok()) << loaded.error().message();
-    engine.setScene(std::move(loaded.value()));
-    Scene& scene = *engine.scene();
+    w.start(std::move(loaded.value()));
+    HeadsetState& hs = w.controller();
+    Scene& scene = w.scene();
     Transform* camera = &scene.find("Main Camera")->transform();
     Transform* laser = &scene.find("Main Camera/Laser")->transform();
     std::vector<Ring*> rings = scene.findAll<Ring>();
@@ -110,7 +103,7 @@ TEST(GameScene, TheLaserScoresTheRingItPointsAtWhenTheTriggerIsPulled) {
             hs.orientation = math::euler(-30, 0, 0); // up at the sky: nothing to point at
             aimed = nullptr;
         }
-        engine.frame(1.0 / 60, 0);
+        w.frame();
         if (hs.buttons && pressedOrb) {
             if (!pressedOrb->isActive() && !aimed->ready()) ++scored;
             else ++missed;
@@ -119,5 +112,5 @@ TEST(GameScene, TheLaserScoresTheRingItPointsAtWhenTheTriggerIsPulled) {
     }
     EXPECT_GT(presses, 2) << "orbs reached the rings";
     EXPECT_EQ(scored, presses) << "every pull over a ready ring caught its orb (" << missed << " missed)";
-    EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
+    EXPECT_EQ(w.log.count(LogLevel::Error), 0) << w.log.joined();
 }

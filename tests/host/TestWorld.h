@@ -12,8 +12,8 @@
 // and input records, every static event's handlers, the libraries' shared flags), so a
 // world never sees what an earlier test left behind, and nothing needs undoing after.
 // The builders only add: withPhysics() the physics subsystem, withAudio() the headless
-// audio subsystem (virtual sink), withHub() a headset backend's declaration and an
-// input hub object ("Hub") in the scene being built. Each builder is used at most once,
+// audio subsystem (virtual sink), withHeadset() a headset backend's declaration and its
+// input poll, withHub() that and an input hub object ("Hub") in the scene being built. Each builder is used at most once,
 // before start(); a builder a test does not call costs it nothing, not even a link
 // dependency.
 //
@@ -70,12 +70,11 @@ public:
         EXPECT_TRUE(a) << (a ? "" : a.error().message());
         return *this;
     }
-    // A headset controller (as a backend declares it) and the scene's input hub. The
-    // controller starts present, active, held at `position` and looking ahead; every
-    // frame starts with an input poll, so the controller helpers below act on the next
-    // frame like a device would.
-    TestWorld& withHub(uint32_t activeController = HeadsetController::RTrackedRemote,
-                       Vec3 position = {0, 0, 0.01f}) {
+    // A headset controller, as a backend declares it: present, active, held at
+    // `position` and looking ahead. Every frame starts with an input poll, so the
+    // controller helpers below act on the next frame like a device would.
+    TestWorld& withHeadset(uint32_t activeController = HeadsetController::RTrackedRemote,
+                           Vec3 position = {0, 0, 0.01f}) {
         Headset::setSupportedDevices({kHeadsetDeviceName});
         HeadsetState& h = Headset::state();
         h.present = true;
@@ -89,6 +88,12 @@ public:
                                  TactoConstants::P1_LEFTTRIGGER, TactoConstants::P1_RIGHTTRIGGER})
             if (!Input::hasAxis(axis)) Input::defineAxis({.name = axis});
         engine.addSubsystem(std::make_unique<PollInput>());
+        return *this;
+    }
+    // The headset and the scene's input hub (an object "Hub" in the scene being built).
+    TestWorld& withHub(uint32_t activeController = HeadsetController::RTrackedRemote,
+                       Vec3 position = {0, 0, 0.01f}) {
+        withHeadset(activeController, position);
         m_hub = add<TactoHelper>("Hub");
         return *this;
     }
@@ -116,6 +121,11 @@ public:
     }
     void start() {
         if (m_building) engine.setScene(std::move(m_building));
+    }
+    // Starts a scene made elsewhere (a scene file) instead of the one built here.
+    void start(std::unique_ptr<Scene> s) {
+        m_building.reset();
+        engine.setScene(std::move(s));
     }
     // Replaces the live scene with a new empty one (at the end of the frame if inside one).
     Scene& replaceScene(const std::string& name = "Next") {

@@ -1,4 +1,5 @@
-// A scene on an engine with physics, stepped in whole fixed steps (0.02 s frames).
+// A scene on the test world with physics, stepped in whole fixed steps (0.02 s frames).
+// The engine starts from the default layer matrix and gravity, whatever ran before.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Engine.h"
-#include "host/core/Log.h"
+#include "tests/host/TestWorld.h"
 #include "host/physics/BoxCollider.h"
 #include "host/physics/CapsuleCollider.h"
 #include "host/physics/MeshCollider.h"
@@ -43,17 +43,15 @@ public:
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Physics::resetLayerCollisions();
-        Physics::setGravity({0, -9.81f, 0});
-        engine = std::make_unique<Engine>();
-        installPhysics(*engine);
-        auto s = std::make_unique<Scene>("physics-test");
-        scene = s.get();
-        engine->setScene(std::move(s));
+        world = std::make_unique<coretest::TestWorld>(50.0);
+        world->withPhysics().start();
+        engine = &world->engine;
+        scene = &world->scene();
     }
     void TearDown() override {
-        engine.reset();
-        Physics::resetLayerCollisions();
+        engine = nullptr;
+        scene = nullptr;
+        world.reset();
     }
     // Runs frames of one fixed step each.
     void steps(int n, double frame = 0.02) {
@@ -90,6 +88,7 @@ protected:
         return n;
     }
 
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<coretest::TestWorld> world;
+    Engine* engine = nullptr;
     Scene* scene = nullptr;
 };

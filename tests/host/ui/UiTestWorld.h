@@ -22,7 +22,6 @@ struct UiWorld {
 
     UiWorld() {
         Camera::setOutputSize(1280, 720);
-        Input::current() = InputState{};
         engine.addSubsystem(std::make_unique<UiSubsystem>());
         auto s = std::make_unique<Scene>("UiTest");
         scene = s.get();
