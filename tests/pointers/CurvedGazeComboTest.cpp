@@ -359,3 +359,19 @@ TEST(PointerSwitch, MissingPointerObjectsAreOneErrorAndSwitchingGoesOn) {
     EXPECT_EQ(w.log.count("gazePointer is not set, curvedPointer carries no matching pointer"), 1);
     EXPECT_FALSE(laser->object().isActive());
 }
+
+TEST(ComboPointer, MissingLaserOrHeadIsOneErrorAndNothingMoves) {
+    for (bool missingHead : {false, true}) {
+        SCOPED_TRACE(missingHead ? "no hmd" : "no laserPointer");
+        ComboWorld w(false);
+        if (missingHead) w.combo->hmd = nullptr;
+        else w.combo->laserPointer = nullptr;
+        w.begin();
+        w.point({0, 0, 0});
+        w.point({0, 0, 0});
+        EXPECT_EQ(w.log.count(missingHead ? "hmd is not set" : "laserPointer is not set"), 1);
+        EXPECT_TRUE(w.journal.lines.empty());
+        EXPECT_EQ(w.combo->line.get(), nullptr) << "no line was made";
+        EXPECT_TRUE(Near(w.hand->transform().position(), {0, 0, 0}));
+    }
+}
