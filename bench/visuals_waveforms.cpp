@@ -23,6 +23,7 @@
 #include "host/platform/egl/EglContext.h"
 #include "host/render/Camera.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/RenderCollector.h"
 #include "host/render/RenderSubsystem.h"
 #include "host/render/UiPass.h"
 #include "host/ui/Canvas.h"
@@ -142,7 +143,7 @@ static void BM_WaveformsSubmit(benchmark::State& state) {
         state.SkipWithError("no EGL context");
         return;
     }
-    World w(7);
+    World w(static_cast<int>(state.range(0)));
     RenderSubsystem r(ctx, RenderSubsystem::Options{1280, 720});
     if (!r.init()) {
         state.SkipWithError("renderer did not start");
@@ -166,7 +167,32 @@ static void BM_WaveformsSubmit(benchmark::State& state) {
     state.counters["ui_batches"] = static_cast<double>(world.batches.size());
     state.counters["ui_quads"] = static_cast<double>(world.vertices.size() / 6);
 }
-BENCHMARK(BM_WaveformsSubmit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaveformsSubmit)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The scene side of drawing alone: the draw list of the three displays.
+static void BM_WaveformsCollect(benchmark::State& state) {
+    World w(7);
+    RenderCollector collector;
+    RenderList list;
+    for (auto _ : state) {
+        collector.collect(*w.engine.scene(), list, {1280, 720});
+        benchmark::DoNotOptimize(list.linePoints.data());
+    }
+}
+BENCHMARK(BM_WaveformsCollect)->Unit(benchmark::kMicrosecond);
+
+// The UI draw list of the panel's cells alone (what the UI pass then uploads and draws).
+static void BM_PanelUiBuild(benchmark::State& state) {
+    World w(4);
+    UiDrawList screen, world;
+    for (auto _ : state) {
+        screen.clear();
+        world.clear();
+        UiSubsystem::build(*w.engine.scene(), screen, world);
+        benchmark::DoNotOptimize(world.vertices.data());
+    }
+}
+BENCHMARK(BM_PanelUiBuild)->Unit(benchmark::kMicrosecond);
 
 // The UI layout pass over the panel's cells alone (it runs twice a frame).
 static void BM_PanelLayout(benchmark::State& state) {

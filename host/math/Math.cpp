@@ -249,11 +249,6 @@ Vec2 normalize(Vec2 v) {
     return l > 1e-5f ? v / l : Vec2{};
 }
 
-Vec3 normalize(Vec3 v) {
-    float l = v.length();
-    return l > 1e-5f ? v / l : Vec3{};
-}
-
 Quat normalize(Quat q) {
     float l = std::sqrt(dot(q, q));
     if (l < 1e-12f || !std::isfinite(l)) return Quat::identity();

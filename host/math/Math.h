@@ -194,7 +194,11 @@ inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 inline float distance(Vec2 a, Vec2 b) { return (a - b).length(); }
 // Unit vector along v; a (near-)zero vector gives zero, never NaN.
 Vec2 normalize(Vec2 v);
-Vec3 normalize(Vec3 v);
+// Inline: strip and placement code normalises several vectors per point.
+inline Vec3 normalize(Vec3 v) {
+    float l = v.length();
+    return l > 1e-5f ? v / l : Vec3{};
+}
 Quat normalize(Quat q);
 Vec3 clampLength(Vec3 v, float maxLength);
 Vec3 project(Vec3 v, Vec3 onNormal);

@@ -6,18 +6,20 @@ void RenderList::addLine(const Material* material, const std::vector<Vec3>& poin
     if (points.size() < 2) return;
     // Widths and colours follow the distance along the line, the closing segment of a
     // loop included, so uneven spacing does not bunch the gradient.
-    std::vector<float> along(points.size(), 0.0f);
-    for (size_t i = 1; i < points.size(); ++i)
-        along[i] = along[i - 1] + math::distance(points[i - 1], points[i]);
-    float total = along.back() + (loop ? math::distance(points.back(), points.front()) : 0.0f);
+    // Two passes (the length, then the running distance) instead of a list per line.
+    float length = 0;
+    for (size_t i = 1; i < points.size(); ++i) length += math::distance(points[i - 1], points[i]);
+    float total = length + (loop ? math::distance(points.back(), points.front()) : 0.0f);
     LineItem item;
     item.material = material;
     item.firstPoint = static_cast<uint32_t>(linePoints.size());
     item.pointCount = static_cast<uint32_t>(points.size());
     item.loop = loop;
     item.layer = layer;
+    float along = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-        float t = total > 0 ? along[i] / total
+        if (i > 0) along += math::distance(points[i - 1], points[i]);
+        float t = total > 0 ? along / total
                             : static_cast<float>(i) / static_cast<float>(points.size() - 1);
         linePoints.push_back({points[i], math::lerpUnclamped(startWidth, endWidth, t),
                               math::lerpUnclamped(startColor, endColor, t)});
