@@ -30,6 +30,10 @@ public:
 SourceTaps g_sourceTaps;
 AudioTaps* g_taps = &g_sourceTaps;
 
+// The answer of a query that has nothing to read: `n` zeros, built only on that path and
+// handed out as a temporary (moved, never copied).
+std::vector<float> silence(int n) { return std::vector<float>(static_cast<size_t>(n), 0.0f); }
+
 float sumOfSquares(std::span<const float> v) {
     float s = 0;
     for (float x : v) s += x * x;
@@ -285,7 +289,7 @@ std::vector<float> AudioSampler::GetBinnedArray(std::span<const float> input, in
     const size_t n = static_cast<size_t>(numBins);
     if (n == input.size()) return std::vector<float>(input.begin(), input.end());
     // Nothing to spread (a band past the last bin, an empty recorded frame): silence.
-    if (input.empty()) return std::vector<float>(n, 0.0f);
+    if (input.empty()) return silence(numBins);
     std::vector<float> out(n);
     if (input.size() < n) {
         // step + 1 as the divisor: the tail of the input may go unused, as the recorded
@@ -362,33 +366,31 @@ std::vector<float> AudioSampler::bandValues(std::span<const float> spectrum, Bin
 std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, FrequencyRange freqRange, int numBins,
                                                   bool abs, bool useAudioFile) {
     if (!validBinCount(numBins, "GetFrequencyData")) return {};
-    const std::vector<float> silence(static_cast<size_t>(numBins), 0.0f);
     AudioSource* src = sourceAt(audioSourceIndex, false, "GetFrequencyData");
-    if (!src) return silence;
+    if (!src) return silence(numBins);
     if (src->mute && !useAudioFile) {
         Log::warning("warning: Audio Source: " + std::to_string(audioSourceIndex) + " is muted");
-        return silence;
+        return silence(numBins);
     }
-    if (!(fMax > 0)) return silence;
+    if (!(fMax > 0)) return silence(numBins);
     const BinRange bins = binsOf(freqRange);
     std::span<const float> spectrum;
-    if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence;
+    if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence(numBins);
     return NormalizeArray(GetBinnedArray(bandValues(spectrum, bins, abs, *src), numBins));
 }
 
 std::vector<float> AudioSampler::GetFrequencyData(int audioSourceIndex, FrequencyRange freqRange,
                                                   bool useAudioFile) {
-    const std::vector<float> silence(static_cast<size_t>(samplesToTake), 0.0f);
     AudioSource* src = sourceAt(audioSourceIndex, false, "GetFrequencyData");
-    if (!src) return silence;
+    if (!src) return silence(samplesToTake);
     if (src->mute) {
         Log::warning("warning: Audio Source: " + std::to_string(audioSourceIndex) + " is muted");
-        return silence;
+        return silence(samplesToTake);
     }
-    if (!(fMax > 0)) return silence;
+    if (!(fMax > 0)) return silence(samplesToTake);
     const BinRange bins = binsOf(freqRange);
     std::span<const float> spectrum;
-    if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence;
+    if (!readSpectrum(audioSourceIndex, *src, freqRange, useAudioFile, spectrum)) return silence(samplesToTake);
     return NormalizeArray(bandValues(spectrum, bins, false, *src));
 }
 
@@ -418,10 +420,10 @@ std::vector<float> AudioSampler::GetAudioSamples(int audioSourceIndex, bool useA
         if (const AudioData* d = recordingAt(audioSourceIndex, "recorded samples"))
             if (auto f = d->GetSamples(FrequencyRange::Decibal, std::fmod(audioTimer, static_cast<double>(d->clipLength))))
                 return std::vector<float>(f->begin(), f->end());
-        return std::vector<float>(static_cast<size_t>(samplesToTake), 0.0f);
+        return silence(samplesToTake);
     }
     AudioSource* src = sourceAt(audioSourceIndex, false, "GetAudioSamples");
-    if (!src || src->mute) return std::vector<float>(static_cast<size_t>(samplesToTake), 0.0f);
+    if (!src || src->mute) return silence(samplesToTake);
     m_scratch.assign(static_cast<size_t>(samplesToTake), 0.0f);
     readOutput(*src, m_scratch);
     std::vector<float> out = NormalizeArray(m_scratch);
