@@ -150,7 +150,8 @@ namespace {
 // double, so rounding that double half-to-even is the correctly rounded decimal.
 char* formatFixed3(char* p, float v) {
     if (!std::isfinite(v)) {
-        std::memcpy(p, "0.000", 5);
+        // Characters into the caller's buffer, which is not a C string: no terminator.
+        std::memcpy(p, "0.000", 5); // NOLINT(bugprone-not-null-terminated-result)
         return p + 5;
     }
     const double d = double(v) * 1000.0;

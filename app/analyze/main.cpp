@@ -129,6 +129,9 @@ private:
 
 } // namespace
 
+// Expected failures (flags, files, content) are reported where they occur; what is left
+// to escape is the runtime's own (out of memory), which may end the program.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{"Analyses songs into recordings (beats, band frames, raw blocks) for the experience scenes,\n"
                  "or scores beat lists: beatscape-analyze --score EST.json TRUTH.json [...]"};

@@ -29,7 +29,7 @@ void Trace::line(const char* kind, std::vector<std::pair<std::string, json::Valu
     o.set("frame", json::Value::makeInt(static_cast<int64_t>(Time::frameCount())));
     o.set("t", json::Value::makeNumber(Time::now()));
     o.set("kind", json::Value::makeString(kind));
-    for (auto& [k, v] : members) o.set(k, std::move(v));
+    for (auto& m : members) o.set(std::move(m.first), std::move(m.second));
     std::string text = json::write(o);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), m_file);

@@ -5,6 +5,9 @@
 
 #include "app/player/Player.h"
 
+// Expected failures (flags, files, content) are reported where they occur; what is left
+// to escape is the runtime's own (out of memory), which may end the program.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{"beatscape: music-driven scenes that move with the song"};
     PlayerOptions opt;

@@ -48,6 +48,9 @@ bool writeTextAtomically(const std::string& path, const std::string& text, std::
 
 } // namespace
 
+// Expected failures (flags, files, content) are reported where they occur; what is left
+// to escape is the runtime's own (out of memory), which may end the program.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{"Writes a procedural test song (WAV or FLAC, by extension) and a JSON list of its true beat times."};
     offline::SongSpec spec;

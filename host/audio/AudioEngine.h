@@ -95,7 +95,8 @@ private:
         uint64_t gen = 0;
         std::vector<float> bins;
     };
-    struct SourceTaps {
+    // The copy the compiler writes for the arrays below names its loop variable __i0.
+    struct SourceTaps { // NOLINT(bugprone-reserved-identifier)
         uint64_t gen[2] = {0, 0};
         std::vector<float> samples[2]; // the most recent samples ending at tapEnd
         std::array<SpectrumEntry, 8> spectrum[2]; // by log2(bins) - 6

@@ -86,7 +86,7 @@ void Mixer::destroySource(int id) {
     m.used = false;
 }
 
-void Mixer::play(int id, std::shared_ptr<const AudioClip> clip, int64_t startFrame, int64_t delayFrames) {
+void Mixer::play(int id, const std::shared_ptr<const AudioClip>& clip, int64_t startFrame, int64_t delayFrames) {
     if (!valid(id)) return;
     Model& m = snapshot(id);
     Command c{Op::Play, id};
@@ -131,7 +131,7 @@ void Mixer::seek(int id, int64_t frame) {
     send(c);
 }
 
-void Mixer::playOneShot(int id, std::shared_ptr<const AudioClip> clip, float scale) {
+void Mixer::playOneShot(int id, const std::shared_ptr<const AudioClip>& clip, float scale) {
     if (!valid(id) || !clip) return;
     Model& m = snapshot(id);
     if (!clip->empty()) m.shots = true;

@@ -41,12 +41,12 @@ public:
     int createSource();
     void destroySource(int id);
     // Starts the main voice on `clip` at frame `startFrame`, after `delayFrames` of silence.
-    void play(int id, std::shared_ptr<const AudioClip> clip, int64_t startFrame = 0, int64_t delayFrames = 0);
+    void play(int id, const std::shared_ptr<const AudioClip>& clip, int64_t startFrame = 0, int64_t delayFrames = 0);
     void pause(int id);   // main voice and one-shots hold their place
     void unpause(int id);
     void stop(int id);    // main voice and one-shots end; the position returns to 0
     void seek(int id, int64_t frame);
-    void playOneShot(int id, std::shared_ptr<const AudioClip> clip, float scale);
+    void playOneShot(int id, const std::shared_ptr<const AudioClip>& clip, float scale);
     void setGain(int id, float gain); // ramped over a few milliseconds
     void setLoop(int id, bool loop);
 

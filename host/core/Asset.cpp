@@ -102,7 +102,7 @@ std::shared_ptr<void> Assets::load(std::type_index type, const std::string& path
     return sp;
 }
 
-void Assets::provide(std::type_index type, const std::string& path, std::shared_ptr<void> asset) {
+void Assets::provide(std::type_index type, const std::string& path, const std::shared_ptr<void>& asset) {
     std::lock_guard l(reg().mutex);
     reg().cache[{type, path}] = asset;
     reg().paths[asset.get()] = path;

@@ -34,7 +34,7 @@ public:
     }
     // Makes `asset` what `path` loads to while it is alive (assets made in code, such as
     // the live microphone clip, that scenes name by a content path).
-    static void provide(std::type_index type, const std::string& path, std::shared_ptr<void> asset);
+    static void provide(std::type_index type, const std::string& path, const std::shared_ptr<void>& asset);
     template <class T> static void provide(const std::string& path, const std::shared_ptr<T>& asset) {
         provide(typeid(T), path, std::static_pointer_cast<void>(asset));
     }

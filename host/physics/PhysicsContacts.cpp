@@ -70,7 +70,7 @@ void PhysicsWorld::collectTouches() {
         t.a = ca;
         t.b = cb;
         t.trigger = trigger;
-        m_touches.push_back(std::move(t));
+        m_touches.push_back(t);
     }
     std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) {
         return x.key < y.key || (x.key == y.key && x.firstPoint < y.firstPoint);
@@ -93,7 +93,7 @@ void PhysicsWorld::collectTouches() {
             t.numPoints += u.numPoints;
             t.impulse += u.impulse;
         }
-        merged.push_back(std::move(t));
+        merged.push_back(t);
         i = j;
     }
     m_touches = std::move(merged);

@@ -27,7 +27,7 @@ static const char* kindWord(ArgKind k) {
 }
 
 void read(std::vector<ActionBinding>& out, const json::Value& v, ReadContext& ctx,
-          std::vector<std::type_index> dynamicParams) {
+          const std::vector<std::type_index>& dynamicParams) {
     if (!v.isArray()) {
         ctx.error(v, std::string("expected a list of bindings, found ") + json::kindName(v.kind));
         return;

@@ -32,7 +32,7 @@ struct ActionBinding {
 namespace actionlist_detail {
 // Reads one binding list; `dynamicParams` are the list's own argument types.
 void read(std::vector<ActionBinding>& out, const json::Value& v, ReadContext& ctx,
-          std::vector<std::type_index> dynamicParams);
+          const std::vector<std::type_index>& dynamicParams);
 json::Value write(const std::vector<ActionBinding>& in);
 // Logs the exception being handled (a code listener threw) and lets the list go on.
 void reportListenerException();

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path tempDir() {
-    const fs::path d = fs::temp_directory_path() / "bs_analyzer_test";
+    fs::path d = fs::temp_directory_path() / "bs_analyzer_test";
     fs::create_directories(d);
     return d;
 }
@@ -31,7 +31,7 @@ std::string writeSong(const std::string& name, double seconds, int rate = 48000)
     pcm.channels = 2;
     pcm.sampleRate = rate;
     pcm.samples = s.samples;
-    const std::string path = (tempDir() / name).string();
+    std::string path = (tempDir() / name).string();
     auto w = writeAudioFile(path, pcm);
     EXPECT_TRUE(w) << w.error().message();
     return path;

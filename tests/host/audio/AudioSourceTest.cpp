@@ -242,7 +242,7 @@ TEST(AudioSource, DisablingStopsAndReenablingPlaysAgain) {
 TEST(AudioSource, BadClipFilesGiveOneErrorAndPlaySilence) {
     testsig::ScratchDir dir;
     {
-        std::ofstream(dir.file("empty.wav"));
+        std::ofstream empty(dir.file("empty.wav")); // an existing file of 0 bytes
         std::ofstream(dir.file("junk.flac")) << "not a flac file at all";
     }
     for (const char* name : {"empty.wav", "junk.flac", "missing.ogg"}) {

@@ -153,7 +153,7 @@ TEST_F(Events, FoundByNameAndTraced) {
     EXPECT_EQ(EventBase::find("test.Events.traced"), &traced);
     EXPECT_EQ(EventBase::find("test.Events.none"), nullptr);
     std::vector<std::string> lines;
-    EventBase::setTraceSink([&](const char* name, json::Value args) {
+    EventBase::setTraceSink([&](const char* name, const json::Value& args) {
         lines.push_back(std::string(name) + " " + json::write(args));
     });
     traced.raise(1, 0.5f, "x"); // not traced yet

@@ -62,8 +62,8 @@ public:
         note(std::string("Flag(") + (b ? "true" : "false") + ")");
     }
     void Say(std::string s) {
-        lastString = s;
         note("Say(" + s + ")");
+        lastString = std::move(s);
     }
     void Two(float a, int b) { note("Two(" + Log::num(a) + "," + std::to_string(b) + ")"); }
 

@@ -45,7 +45,7 @@ struct UiWorld {
         return o;
     }
     // One frame; `keys` sets key state after the poll starts (so downs count this frame).
-    void frame(Vec2 mouse = {}, bool button = false, std::function<void()> keys = {}) {
+    void frame(Vec2 mouse = {}, bool button = false, const std::function<void()>& keys = {}) {
         Input::beginPoll();
         if (keys) keys();
         Input::current().mousePosition = mouse;
