@@ -1,7 +1,7 @@
-# The audio decoder (our header checks, libsndfile, then the resampler). Run with
-#   LSAN_OPTIONS=suppressions=fuzz/audio_decode.lsan.supp (a leak inside libvorbis).
-# Built from the
+# The audio decoder (our header checks, libsndfile, then the resampler), built from the
 # decode sources alone: the path under test needs nothing else of the engine.
+# fuzz/run-all runs it with LSAN_OPTIONS=suppressions=fuzz/audio_decode.lsan.supp (a
+# leak inside libvorbis).
 pkg_check_modules(BS_FUZZ_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(BS_FUZZ_SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 bs_fuzz(fuzz_audio_decode
