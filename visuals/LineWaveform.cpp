@@ -123,7 +123,7 @@ void LineWaveform::OrientPoints() {
     }
 }
 
-void LineWaveform::RenamePoints(std::string prefix) {
+void LineWaveform::RenamePoints(const std::string& prefix) {
     for (size_t i = 0; i < points.size(); ++i)
         if (Transform* p = points[i].get()) p->object().setName(prefix + std::to_string(i));
 }

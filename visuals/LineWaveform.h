@@ -30,7 +30,7 @@ public:
     // Turns each point to look at the next one, so the bends lie across the path.
     void OrientPoints();
     // Renames point i's object to `name` followed by i.
-    void RenamePoints(std::string name);
+    void RenamePoints(const std::string& name);
     virtual void DrawLines();
 
     const std::vector<Ref<LineRenderer>>& drawnLines() const { return lines; }

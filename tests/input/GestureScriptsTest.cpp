@@ -70,7 +70,7 @@ TEST(GestureScripts, EveryDocumentedScriptRaisesItsEvents) {
         w.start();
         TactoHelper::On_Motion.subscribe(&w, [](Motion&) {}); // motion is derived for listeners
         std::vector<std::pair<std::string, std::string>> raised; // (event, its args)
-        EventBase::setTraceSink([&](const char* name, json::Value args) { raised.emplace_back(name, json::write(args)); });
+        EventBase::setTraceSink([&](const char* name, const json::Value& args) { raised.emplace_back(name, json::write(args)); });
         for (EventBase* e : EventBase::all()) e->setTraced(true);
         w.frames(150);
         for (EventBase* e : EventBase::all()) e->setTraced(false);
