@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/Engine.h"
 #include "host/ProcessState.h"
 #include "host/core/Log.h"
 #include "host/input/Headset.h"
@@ -350,10 +351,14 @@ void TactoHelper::recenterController() { Headset::recenter(); }
 
 Camera* TactoHelper::returnUICamera() {
 #ifdef BS_HAVE_CAMERA
-    TactoHelper* h = mInstance.get();
-    if (!h) return nullptr;
-    // The scene's UI input module comes with the pointers; until then the main camera.
-    return Camera::main();
+    // The UI input module registers its camera with the host when it makes it (on its
+    // first frame); before that, or in a scene without one, UI is seen through the main
+    // camera. Callers handle a scene without any camera (nullptr).
+    Engine* e = Engine::instance();
+    Scene* s = e ? e->scene() : nullptr;
+    if (!s) return nullptr;
+    if (Camera* ui = Camera::uiCameraIn(*s)) return ui;
+    return Camera::mainIn(*s);
 #else
     return nullptr;
 #endif

@@ -1,13 +1,34 @@
 #include "host/render/Camera.h"
 
+#include <vector>
+
 #include "host/Engine.h"
+#include "host/ProcessState.h"
 
 BS_COMPONENT(Camera)
 
 namespace {
 int g_outputWidth = 1280;
 int g_outputHeight = 720;
+// Checked handles: a UI camera destroyed with its scene reads as none and is skipped.
+std::vector<Ref<Camera>> g_uiCameras;
 } // namespace
+
+BS_PROCESS_RESET(UiCameras) { g_uiCameras.clear(); }
+
+void Camera::registerUiCamera(Camera* c) {
+    if (!c) return;
+    std::erase_if(g_uiCameras, [](const Ref<Camera>& r) { return !r.get(); });
+    for (const Ref<Camera>& r : g_uiCameras)
+        if (r.get() == c) return;
+    g_uiCameras.emplace_back(c);
+}
+
+Camera* Camera::uiCameraIn(const Scene& scene) {
+    for (const Ref<Camera>& r : g_uiCameras)
+        if (Camera* c = r.get(); c && !c->isBeingDestroyed() && &c->scene() == &scene) return c;
+    return nullptr;
+}
 
 void Camera::setOutputSize(int width, int height) {
     if (width > 0 && height > 0) {

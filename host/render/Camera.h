@@ -28,6 +28,13 @@ public:
     static Camera* main();
     static Camera* mainIn(const Scene& scene);
 
+    // The camera a scene's UI input module aims along its pointer's ray. The module
+    // registers it when it makes it, so anything that wants "the camera UI is seen
+    // through" (the input hub's returnUICamera) finds it without knowing the module.
+    // The first live one registered in `scene` counts; nullptr when it has none yet.
+    static void registerUiCamera(Camera* c);
+    static Camera* uiCameraIn(const Scene& scene);
+
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const; // with this camera's pixel aspect
     // Pixel size of this camera's part of the output.

@@ -23,7 +23,8 @@ std::vector<EventSystem*>& live() {
 
 void EventSystem::Describe(ComponentType<EventSystem>& t) {
     t.field("firstSelected", &EventSystem::firstSelected)
-        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
+        .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+        .field("sendNavigationEvents", &EventSystem::sendNavigationEvents);
 }
 
 EventSystem* EventSystem::current() { return live().empty() ? nullptr : live().back(); }
@@ -41,15 +42,37 @@ void EventSystem::setSelected(SceneObject* o) {
     if (o) UiEvents::execute(o, UiSelect, nullptr);
 }
 
-BaseInputModule* EventSystem::activeModule() const {
-    for (BaseInputModule* m : object().getComponents<BaseInputModule>())
-        if (m->isActiveAndEnabled() && m->shouldActivate()) return m;
-    return nullptr;
-}
-
 void EventSystem::process() {
     if (SceneObject* s = m_selected.get(); s && !s->isActiveInTree()) m_selected = nullptr;
-    if (BaseInputModule* m = activeModule()) m->process(*this);
+    std::vector<BaseInputModule*> modules;
+    for (BaseInputModule* m : object().getComponents<BaseInputModule>())
+        if (m->isActiveAndEnabled()) modules.push_back(m);
+    BaseInputModule* current = m_current.get();
+    // A module disabled or removed since last frame is simply no longer current.
+    if (current && std::find(modules.begin(), modules.end(), current) == modules.end()) current = nullptr;
+    for (BaseInputModule* m : modules) m->updateModule();
+    BaseInputModule* next = current;
+    for (BaseInputModule* m : modules)
+        if (m->isModuleSupported() && m->shouldActivate()) {
+            next = m;
+            break;
+        }
+    if (!next)
+        for (BaseInputModule* m : modules)
+            if (m->isModuleSupported()) {
+                next = m;
+                break;
+            }
+    if (next != current) {
+        if (current) current->deactivateModule(*this);
+        m_current = next;
+        if (next) next->activateModule(*this);
+    } else {
+        m_current = current;
+    }
+    if (next) next->process(*this);
+    for (BaseInputModule* m : modules)
+        if (m != next) m->passedOver();
 }
 
 // ---- routing -----------------------------------------------------------------------
@@ -63,11 +86,43 @@ SceneObject* handlerOf(SceneObject* o, uint32_t kind) {
     return nullptr;
 }
 
+const char* kindName(uint32_t kind) {
+    switch (kind) {
+    case UiPointerEnter: return "PointerEnter";
+    case UiPointerExit: return "PointerExit";
+    case UiPointerDown: return "PointerDown";
+    case UiPointerUp: return "PointerUp";
+    case UiPointerClick: return "PointerClick";
+    case UiBeginDrag: return "BeginDrag";
+    case UiDrag: return "Drag";
+    case UiEndDrag: return "EndDrag";
+    case UiScroll: return "Scroll";
+    case UiSubmit: return "Submit";
+    case UiCancel: return "Cancel";
+    case UiMove: return "Move";
+    case UiSelect: return "Select";
+    case UiDeselect: return "Deselect";
+    case UiUpdateSelected: return "UpdateSelected";
+    case UiDrop: return "Drop";
+    default: return "?";
+    }
+}
+
+bool updateSelected(SceneObject* o) {
+    if (!o) return false;
+    bool used = false;
+    for (UiBehaviour* b : o->getComponents<UiBehaviour>())
+        if (b->isActiveAndEnabled() && (b->handledEvents() & UiUpdateSelected))
+            Scene::guarded(b, "ui event", [&] { b->onUpdateSelected(used); });
+    return used;
+}
+
 bool execute(SceneObject* o, uint32_t kind, PointerEventData* p, AxisEventData* a) {
     if (!o) return false;
     bool any = false;
     for (UiBehaviour* b : o->getComponents<UiBehaviour>()) {
         if (!b->isActiveAndEnabled() || !(b->handledEvents() & kind)) continue;
+        if (!any && EventSystem::OnUiEvent.wanted()) EventSystem::OnUiEvent.raise(kindName(kind), o->transform().path());
         any = true;
         Scene::guarded(b, "ui event", [&] {
             switch (kind) {
@@ -85,6 +140,7 @@ bool execute(SceneObject* o, uint32_t kind, PointerEventData* p, AxisEventData* 
             case UiMove: b->onMove(*a); break;
             case UiSelect: b->onSelect(); break;
             case UiDeselect: b->onDeselect(); break;
+            case UiDrop: b->onDrop(*p); break;
             default: break;
             }
         });

@@ -5,8 +5,10 @@
 // object.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "host/core/Event.h"
 #include "host/ui/UiRect.h"
 
 class Graphic;
@@ -54,7 +56,7 @@ enum UiEventBits : uint32_t {
     UiPointerEnter = 1 << 0, UiPointerExit = 1 << 1, UiPointerDown = 1 << 2, UiPointerUp = 1 << 3,
     UiPointerClick = 1 << 4, UiBeginDrag = 1 << 5, UiDrag = 1 << 6, UiEndDrag = 1 << 7,
     UiScroll = 1 << 8, UiSubmit = 1 << 9, UiCancel = 1 << 10, UiMove = 1 << 11,
-    UiSelect = 1 << 12, UiDeselect = 1 << 13,
+    UiSelect = 1 << 12, UiDeselect = 1 << 13, UiUpdateSelected = 1 << 14, UiDrop = 1 << 15,
 };
 
 class UiBehaviour : public Component {
@@ -76,6 +78,11 @@ public:
     virtual void onMove(AxisEventData&) {}
     virtual void onSelect() {}
     virtual void onDeselect() {}
+    // Sent every frame to the selected element by modules that refresh it; setting `used`
+    // keeps that frame's move, submit and cancel from being sent.
+    virtual void onUpdateSelected(bool& used) { (void)used; }
+    // A drag released over this element.
+    virtual void onDrop(PointerEventData&) {}
 };
 
 namespace UiEvents {
@@ -85,6 +92,10 @@ SceneObject* handlerOf(SceneObject* o, uint32_t kind);
 bool execute(SceneObject* o, uint32_t kind, PointerEventData* p, AxisEventData* a = nullptr);
 // handlerOf + execute; returns the object that handled it.
 SceneObject* bubble(SceneObject* o, uint32_t kind, PointerEventData* p, AxisEventData* a = nullptr);
+// Sends update-selected to `o`'s handlers; true if one of them used the event.
+bool updateSelected(SceneObject* o);
+// The trace name of an event kind ("PointerDown", "Submit", ...).
+const char* kindName(uint32_t kind);
 } // namespace UiEvents
 
 // Finds UI elements under a screen point or along a world ray.
@@ -102,13 +113,21 @@ class EventSystem : public Component {
 public:
     Ref<SceneObject> firstSelected;
     int pixelDragThreshold = 10;
+    // Whether modules send move, submit and cancel events (pointer events always go).
+    bool sendNavigationEvents = true;
+
+    // Raised for every UI event an element receives, with the event's kind
+    // (UiEvents::kindName) and the element's object path; for the trace
+    // (`--trace-events OnUiEvent`).
+    static inline Event<std::string, std::string> OnUiEvent{"EventSystem.OnUiEvent"};
 
     static EventSystem* current();
     SceneObject* selected() const { return m_selected.get(); }
     void setSelected(SceneObject* o);
-    // Runs the active input module (the first enabled one on this object).
+    // Chooses the current input module (see BaseInputModule) and runs it.
     void process();
-    BaseInputModule* activeModule() const;
+    // The module processing now, or nullptr.
+    BaseInputModule* activeModule() const { return m_current.get(); }
 
     void onEnable() override;
     void onDisable() override;
@@ -117,4 +136,5 @@ public:
 
 private:
     Ref<SceneObject> m_selected;
+    Ref<BaseInputModule> m_current;
 };

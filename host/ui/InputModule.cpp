@@ -59,14 +59,7 @@ void BaseInputModule::processPointer(EventSystem& es, PointerEventData& p, const
         p.pointerDrag = UiEvents::handlerOf(over, UiDrag);
     }
 
-    if (held && !pressed && p.pointerDrag) {
-        if (!p.dragging && (p.position - p.pressPosition).length() >= static_cast<float>(es.pixelDragThreshold)) {
-            UiEvents::execute(p.pointerDrag.get(), UiBeginDrag, &p);
-            p.dragging = true;
-            if (p.pointerPress.get() != p.pointerDrag.get()) p.eligibleForClick = false;
-        }
-        if (p.dragging && (p.delta.x != 0 || p.delta.y != 0)) UiEvents::execute(p.pointerDrag.get(), UiDrag, &p);
-    }
+    if (held && !pressed) processDrag(es, p);
 
     if (released) {
         if (SceneObject* press = p.pointerPress.get()) UiEvents::execute(press, UiPointerUp, &p);
@@ -82,6 +75,16 @@ void BaseInputModule::processPointer(EventSystem& es, PointerEventData& p, const
     }
 
     if (p.scrollDelta.x != 0 || p.scrollDelta.y != 0) UiEvents::bubble(over, UiScroll, &p);
+}
+
+void BaseInputModule::processDrag(EventSystem& es, PointerEventData& p) {
+    if (!p.pointerDrag) return;
+    if (!p.dragging && (p.position - p.pressPosition).length() >= static_cast<float>(es.pixelDragThreshold)) {
+        UiEvents::execute(p.pointerDrag.get(), UiBeginDrag, &p);
+        p.dragging = true;
+        if (p.pointerPress.get() != p.pointerDrag.get()) p.eligibleForClick = false;
+    }
+    if (p.dragging && (p.delta.x != 0 || p.delta.y != 0)) UiEvents::execute(p.pointerDrag.get(), UiDrag, &p);
 }
 
 void BaseInputModule::sendMove(EventSystem& es, Vec2 move) {
@@ -110,6 +113,17 @@ void BaseInputModule::sendCancel(EventSystem& es) {
 
 void MouseInputModule::Describe(ComponentType<MouseInputModule>& t) {
     t.field("repeatDelay", &MouseInputModule::repeatDelay).field("repeatRate", &MouseInputModule::repeatRate);
+}
+
+bool MouseInputModule::shouldActivate() const {
+    // Alone on its event system it is current by default; beside other modules it takes
+    // over only when used.
+    if (Input::mouseDelta().lengthSquared() > 0 || Input::mouseScroll().lengthSquared() > 0) return true;
+    for (int b = 0; b < 3; ++b)
+        if (Input::getMouseButton(b) || Input::getMouseButtonUp(b)) return true;
+    for (Key k : {Key::LeftArrow, Key::RightArrow, Key::UpArrow, Key::DownArrow, Key::Return, Key::Space, Key::Escape})
+        if (Input::getKey(k) || Input::getKeyUp(k)) return true;
+    return false;
 }
 
 void MouseInputModule::process(EventSystem& es) {

@@ -7,12 +7,26 @@
 
 #include "host/ui/EventSystem.h"
 
+// The event system keeps one current module. Every frame, in the order the modules sit
+// on its object: the first supported module that wants to be active becomes current
+// (the old one is deactivated, the new one activated); with none current yet, the first
+// supported one is. Only the current module processes; every other enabled module is
+// told it was passed over, so input it collected meanwhile does not fire later.
 class BaseInputModule : public Component {
 public:
-    // Called by the event system once per frame while this module is active.
+    // Called by the event system once per frame while this module is current.
     virtual void process(EventSystem& es) = 0;
-    // Whether this module wants to be the active one now (the first that does is used).
+    // Whether this module wants to be the current one now.
     virtual bool shouldActivate() const { return true; }
+    // Whether this module can run on this machine at all.
+    virtual bool isModuleSupported() const { return true; }
+    // Every frame, before the current module is chosen.
+    virtual void updateModule() {}
+    // The module became / stopped being the current one.
+    virtual void activateModule(EventSystem&) {}
+    virtual void deactivateModule(EventSystem&) {}
+    // Another module processed this frame.
+    virtual void passedOver() {}
 
 protected:
     // Routes one pointer: `hits` topmost first; pressed/released this frame.
@@ -22,18 +36,25 @@ protected:
     void sendMove(EventSystem& es, Vec2 move);
     void sendSubmit(EventSystem& es);
     void sendCancel(EventSystem& es);
-
-private:
+    // Pointer enter and exit: `newEnter` and its parents are entered, what the pointer
+    // was over and is no longer is exited.
     void handleEnterExit(PointerEventData& p, SceneObject* newEnter);
+    // While pressed: begins the drag once the pointer moved the drag threshold, then
+    // drags while it moves.
+    void processDrag(EventSystem& es, PointerEventData& p);
 };
 
 // The desktop mouse and keyboard: the pointer is the mouse, button 0 clicks, the wheel
 // scrolls, arrow keys move the selection, Return/Space submit and Escape cancels.
+//
+// Beside another module (the controller's) it wants to be current only while it is being
+// used: the mouse moved, scrolled or has a button held, or one of its keys is held.
 class MouseInputModule : public BaseInputModule {
 public:
     float repeatDelay = 0.5f;  // seconds before a held arrow key repeats
     float repeatRate = 0.1f;
     void process(EventSystem& es) override;
+    bool shouldActivate() const override;
     const PointerEventData& pointer() const { return m_pointer; }
     static void Describe(ComponentType<MouseInputModule>& t);
 

@@ -45,7 +45,8 @@ Selectable* Selectable::firstInteractable(const Scene& scene) {
 }
 
 Selectable* Selectable::findSelectable(MoveDirection dir) const {
-    if (navigation == NavigationMode::None) return nullptr;
+    // A deflection inside a module's dead zone comes with no direction.
+    if (navigation == NavigationMode::None || dir == MoveDirection::None) return nullptr;
     if (navigation == NavigationMode::Explicit) {
         const Ref<SceneObject>& r = dir == MoveDirection::Up     ? selectOnUp
                                     : dir == MoveDirection::Down ? selectOnDown

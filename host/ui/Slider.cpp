@@ -40,6 +40,7 @@ void Slider::setValue(float v) {
     float nv = clampToRange(v);
     if (nv == value) return;
     value = nv;
+    if (OnValueSet.wanted()) OnValueSet.raise(transform().path(), value);
     onValueChanged.invoke(value);
 }
 

@@ -34,6 +34,9 @@ public:
 
     // Reacts to value changes made through setValue (not to direct field writes).
     ActionList<float> onValueChanged;
+    // Every such change of any slider, with its object path; for the trace
+    // (`--trace-events OnValueSet`).
+    static inline Event<std::string, float> OnValueSet{"Slider.OnValueSet"};
 
     // Sizes the fill and handle children to the value (run by the UI each frame).
     void updateVisuals();

@@ -24,7 +24,6 @@
 #include "host/render/Sprite.h"
 #include "host/render/Texture.h"
 #include "host/scene/SceneFile.h"
-#include "pointers/PointerInputModule.h"
 
 namespace {
 
@@ -34,14 +33,6 @@ public:
     int pings = 0;
     void Ping() { ++pings; }
     static void Describe(ComponentType<RoundTripTarget>& t) { t.method("Ping", &RoundTripTarget::Ping); }
-};
-
-// References may name kinds no shipped component implements yet; these stand in.
-class RoundTripPointerModule : public PointerInputModule {
-public:
-    void setUIRay(Vec3, Quat, float) override {}
-    Vec3 getuiHitPosition() const override { return {}; }
-    void process(EventSystem&) override {}
 };
 
 std::string text(const json::Value& v) { return json::write(v); }
@@ -193,7 +184,6 @@ Component* componentOfType(SceneObject* o, const TypeInfo& t) {
 TEST(RegistryRoundTrip, EveryDescribedFieldOfEveryComponentSurvivesCloneWriteAndRead) {
     registerAllComponents();
     registerComponent<RoundTripTarget>("RoundTripTarget");
-    registerComponent<RoundTripPointerModule>("RoundTripPointerModule");
     LogCapture log;
 
     const std::string dir = tempDir();
