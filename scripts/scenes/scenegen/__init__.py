@@ -14,4 +14,5 @@ SCENES = {
     "scene2": "scene2.json",
     "scene3": "scene3.json",
     "scene4": "scene4.json",
+    "playground": "playground.json",
 }
