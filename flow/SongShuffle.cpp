@@ -2,17 +2,35 @@
 
 #include <string>
 
+#include "host/audio/NowPlaying.h"
 #include "host/core/Random.h"
 
 void SongShuffle::Describe(ComponentType<SongShuffle>& t) {
-    t.field("audioClipArray", &SongShuffle::audioClipArray);
+    t.field("audioClipArray", &SongShuffle::audioClipArray).method("nextSong", &SongShuffle::nextSong);
 }
 
 void SongShuffle::onCreate() { _as = getComponent<AudioSource>(); }
 
-void SongShuffle::onFirstFrame() { playRandomSong(); }
+void SongShuffle::onFirstFrame() {
+    playRandomSong();
+    NowPlaying::setNextHandler(this, [this] { return nextSong(); });
+}
 
-void SongShuffle::playRandomSong() {
+void SongShuffle::onDestroy() { NowPlaying::clearNextHandler(this); }
+
+bool SongShuffle::nextSong() {
+    AudioSource* as = _as.get();
+    if (!as || !m_chosen) return false;
+    int others = 0;
+    for (const auto& c : audioClipArray)
+        if (c && !c->empty() && c.get() != m_chosen.get()) ++others;
+    if (!others) return false;
+    as->stop();
+    playRandomSong(m_chosen.get());
+    return true;
+}
+
+void SongShuffle::playRandomSong(const AudioClip* avoid) {
     const std::string who = std::string(typeName()) + " on '" + name() + "'";
     // Entries whose clip could not be loaded are left out of the draw, so a broken file
     // costs one song, not the scene. The asset loader has already named the file in its
@@ -20,7 +38,7 @@ void SongShuffle::playRandomSong() {
     // empty clip), so nothing more is said per entry here.
     std::vector<std::shared_ptr<AudioClip>> playable;
     for (const auto& c : audioClipArray)
-        if (c && !c->empty()) playable.push_back(c);
+        if (c && !c->empty() && c.get() != avoid) playable.push_back(c);
     if (playable.empty()) {
         // Drawing from an empty range would index past the list.
         Log::error(who + ": audioClipArray has no playable clip; nothing plays");
@@ -35,6 +53,7 @@ void SongShuffle::playRandomSong() {
     m_chosen = playable[static_cast<size_t>(i)];
     as->clip = m_chosen;
     as->playOneShot(m_chosen, 1.0f);
+    NowPlaying::announce(m_chosen->title());
 }
 
 bool SongShuffle::songPlaying() const {

@@ -15,6 +15,10 @@ public:
 
     void onCreate() override;
     void onFirstFrame() override;
+    void onDestroy() override;
+    // Stops the song and plays another one of the list at random (the player's "next
+    // song" control); false when no other song can play.
+    bool nextSong();
 
     static void Describe(ComponentType<SongShuffle>& t);
 
@@ -29,7 +33,7 @@ protected:
     bool songPlaying() const;
 
 private:
-    void playRandomSong();
+    void playRandomSong(const AudioClip* avoid = nullptr);
     std::shared_ptr<AudioClip> m_chosen;
     LogOnce m_reported;
 };

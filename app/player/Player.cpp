@@ -1,6 +1,9 @@
 #include "app/player/Player.h"
 
+#include "app/CliChecks.h"
+
 #include "app/player/AllComponents.h"
+#include "app/player/PlayerControls.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,22 +42,36 @@
 #ifndef BS_CONTENT_DIR
 #define BS_CONTENT_DIR "content"
 #endif
+#ifndef BS_VERSION
+#define BS_VERSION "unknown"
+#endif
 #ifndef BS_GENERATED_DIR
 #define BS_GENERATED_DIR "content/generated"
 #endif
 
 void Player::addFlags(CLI::App& app, PlayerOptions& o) {
+    app.set_version_flag("--version", std::string("beatscape ") + BS_VERSION);
+    app.footer("The controls, the scenes and every flag in detail: README.md in the source folder.");
     app.add_flag("--headless", o.headless, "no window: virtual clock, audio sink and input script");
+    app.add_flag("-v,--verbose", o.verbose, "also print info lines (scene loads, progress, the seed) on the terminal");
     auto* scene = app.add_option("--scene", o.scene, "start scene, by index in the scene list")
-                      ->check(CLI::NonNegativeNumber);
+                      ->check(cli::whole(0))
+                      ->capture_default_str();
     app.add_option("--scene-file", o.sceneFile, "start with a scene file that is not in the list")
         ->excludes(scene);
-    app.add_option("--content", o.contentDir, "another content folder");
-    app.add_option("--seed", o.seed, "seed of every random draw (default: from the clock, logged)");
-    app.add_option("--frames", o.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
-    app.add_option("--seconds", o.seconds, "stop after S seconds of scene time")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--fps", o.fps, "headless frame rate")->check(CLI::Range(1.0, 1000.0));
+    app.add_option("--content", o.contentDir, "another content folder (default: the source tree's content/)");
+    app.add_option("--seed", o.seed, "seed of every random draw (default: from the clock, logged)")
+        ->check(cli::unsignedWhole());
+    app.add_option("--frames", o.frames, "stop after N frames (default: run until quit or the script ends)")
+        ->check(cli::whole(0));
+    app.add_option("--seconds", o.seconds, "stop after S seconds of scene time (default: no limit)")
+        ->check(cli::number(0));
+    app.add_option("--fps", o.fps, "headless frame rate")->check(cli::number(1, 1000))->capture_default_str();
+    app.add_option("--window", o.windowSize, "size of the desktop window, WxH pixels")
+        ->check(cli::size())
+        ->capture_default_str();
+    app.add_flag("--fullscreen", o.fullscreen, "start the desktop window fullscreen (F11 toggles)");
+    app.add_option("--size", o.frameSize, "size of headless frames, WxH pixels")->check(cli::size())->capture_default_str();
     app.add_option("--input", o.inputFile, "scripted key and controller timeline (JSON)");
     app.add_option("--trace", o.traceFile, "write a JSONL trace of the run");
     app.add_option("--trace-events", o.traceEvents,
@@ -64,13 +81,14 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     auto* frames = app.add_option("--frames-out", o.framesOut,
                                   "headless: render and write every K-th frame as PNG into this folder");
     app.add_option("--every", o.every, "with --frames-out: write every K-th frame")
-        ->check(CLI::PositiveNumber)
+        ->check(cli::whole(1))
+        ->capture_default_str()
         ->needs(frames);
     app.add_option("--audio-out", o.audioOut, "write what the listener heard as WAV (or .flac)");
     app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes");
     app.add_flag("--mic", o.mic, "the experience scenes analyse the microphone instead of songs");
     app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)");
-    app.add_option("--mic-device", o.micDevice, "the capture device to use (see --list-audio-devices)");
+    app.add_option("--mic-device", o.micDevice, "the capture device to use (default: the system's; see --list-audio-devices)");
     app.add_flag("--monitor-mic", o.monitorMic, "also play the microphone through the speakers");
     app.add_flag("--list-audio-devices", o.listAudioDevices, "print playback and capture devices and exit");
     app.add_flag("--xr", o.xr, "run in the headset (OpenXR); without a runtime, on the desktop");
@@ -124,12 +142,15 @@ bool Player::installOutputs(bool headless) {
     } else if (!headless) {
         // The desktop: a window the renderer draws into, mouse/keyboard/gamepad standing
         // in for the headset, the SDL sound device, and frames paced on the real clock.
-        auto win = SdlWindow::create("beatscape", 1280, 720, true);
+        cli::Size size;
+        cli::parseSize(m_opt.windowSize, size); // checked when the flags were read
+        auto win = SdlWindow::create("beatscape", size.width, size.height, true);
         if (!win) {
             Log::error("window: " + win.error().message());
             return false;
         }
         SdlWindow* w = win->get();
+        if (m_opt.fullscreen) w->toggleFullscreen();
         m_window = std::move(*win);
         auto render = std::make_unique<RenderSubsystem>(w, RenderSubsystem::Options{});
         if (auto r = render->init(); !r) {
@@ -140,7 +161,12 @@ bool Player::installOutputs(bool headless) {
         e.addSubsystem(std::make_unique<SdlPlatform>(w));
         registerSdlAudioBackend();
     } else if (!m_opt.framesOut.empty()) {
-        auto r = makeOffscreenRenderer(m_opt.framesOut, m_opt.every);
+        cli::Size size;
+        cli::parseSize(m_opt.frameSize, size);
+        RenderSubsystem::Options ro;
+        ro.width = size.width;
+        ro.height = size.height;
+        auto r = makeOffscreenRenderer(m_opt.framesOut, m_opt.every, ro);
         if (!r) {
             Log::error("--frames-out: " + r.error().message());
             return false;
@@ -148,7 +174,7 @@ bool Player::installOutputs(bool headless) {
         e.addSubsystem(std::move(r.value()));
     }
     if (auto a = installAudio(e, {.headless = headless, .audioOut = m_opt.audioOut}); !a) {
-        Log::error("--audio-out: " + a.error().message());
+        Log::error(a.error().message()); // names --audio-out itself
         return false;
     }
     if (!m_opt.micFile.empty()) {
@@ -245,17 +271,20 @@ int Player::run() {
     Assets::setSearchPaths({m_opt.contentDir, m_opt.generatedDir});
     std::error_code ec;
     if (!std::filesystem::is_directory(m_opt.contentDir, ec)) {
-        std::fprintf(stderr, "beatscape: --content %s: not a folder\n", m_opt.contentDir.c_str());
+        Log::error("--content " + m_opt.contentDir + ": not a folder");
         return 1;
     }
 
     if (m_opt.listAudioDevices) {
         registerSdlAudioBackend();
         registerSdlCaptureBackend();
-        std::printf("playback devices:\n");
-        for (auto& d : AudioDevices::listDevices("sdl")) std::printf("  %s\n", d.c_str());
-        std::printf("capture devices:\n");
-        for (auto& d : CaptureDevices::listDevices("sdl")) std::printf("  %s\n", d.c_str());
+        auto print = [](const char* heading, const std::vector<std::string>& names) {
+            std::printf("%s:\n", heading);
+            if (names.empty()) std::printf("  none\n");
+            for (auto& d : names) std::printf("  %s\n", d.c_str());
+        };
+        print("playback devices", AudioDevices::listDevices("sdl"));
+        print("capture devices", CaptureDevices::listDevices("sdl"));
         return 0;
     }
 
@@ -265,14 +294,14 @@ int Player::run() {
     if (!headless && !m_opt.listScenes && !tryXr) {
         std::string why;
         if (!SdlWindow::displayAvailable(&why)) {
-            std::fprintf(stderr, "beatscape: no display (%s): running headless\n", why.c_str());
+            Log::warning("no display (" + why + "): running headless");
             headless = true;
         }
     }
 
     if (!m_opt.traceFile.empty()) {
         if (auto r = m_trace.open(m_opt.traceFile); !r) {
-            std::fprintf(stderr, "beatscape: %s\n", r.error().message().c_str());
+            Log::error(r.error().message());
             return 1;
         }
     }
@@ -308,10 +337,10 @@ int Player::run() {
             std::string display;
             if (headless || !SdlWindow::displayAvailable(&display)) {
                 headless = true;
-                std::fprintf(stderr, "beatscape: --xr: %s; running headless%s\n", why.c_str(),
-                             m_opt.headless ? "" : (" (no display: " + display + ")").c_str());
+                Log::warning("--xr: " + why + "; running headless" +
+                             (m_opt.headless ? "" : " (no display: " + display + ")"));
             } else {
-                std::fprintf(stderr, "beatscape: --xr: %s; using the desktop window\n", why.c_str());
+                Log::warning("--xr: " + why + "; using the desktop window");
             }
         }
     }
@@ -321,6 +350,7 @@ int Player::run() {
     engine.setHeadless(headless);
     if (!installSubsystems()) return 1;
     if (!m_opt.listScenes && !installOutputs(headless)) return 1;
+    if (!m_opt.listScenes) engine.addSubsystem(std::make_unique<PlayerControls>());
     auto* scenes = engine.subsystem<SceneManager>();
     std::string listFile = (std::filesystem::path(m_opt.contentDir) / "scenes" / "list.json").string();
     if (auto r = scenes->loadList(listFile); !r) {

@@ -19,6 +19,10 @@
 
 struct PlayerOptions {
     bool headless = false;
+    bool verbose = false;          // info lines on the terminal too
+    std::string windowSize = "1280x720"; // the desktop window, WxH
+    bool fullscreen = false;
+    std::string frameSize = "1280x720";  // headless frames, WxH
     int scene = 0;
     std::string sceneFile;       // a scene outside the list (for scene authors)
     std::string contentDir;      // defaults to the source tree's content/

@@ -33,6 +33,8 @@ void Trace::line(const char* kind, std::vector<std::pair<std::string, json::Valu
     std::string text = json::write(o);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), m_file);
+    // Line by line on disk: a run that crashes or is killed keeps its trace so far.
+    std::fflush(m_file);
 }
 
 void Trace::write(LogLevel level, std::string_view text) {

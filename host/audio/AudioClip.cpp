@@ -55,7 +55,9 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
         Log::error(pcm.error().message() + " (the clip plays as silence)");
         return clip;
     }
-    return std::make_shared<AudioClip>(stemOf(path), std::move(*pcm));
+    auto clip = std::make_shared<AudioClip>(stemOf(path), std::move(*pcm));
+    clip->m_title = readTitleTag(path);
+    return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromStream(std::string name, std::shared_ptr<AudioStream> stream) {

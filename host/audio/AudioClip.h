@@ -29,6 +29,9 @@ public:
     static std::shared_ptr<AudioClip> fromStream(std::string name, std::shared_ptr<AudioStream> stream);
 
     const std::string& name() const { return m_name; }
+    // The song's title for people: the file's title tag (with its artist, when tagged),
+    // else the clip's name (the file name without its extension).
+    const std::string& title() const { return m_title.empty() ? m_name : m_title; }
     float length() const; // seconds
     int channels() const { return m_channels; }
     int frequency() const { return m_rate; }
@@ -43,6 +46,7 @@ public:
 
 private:
     std::string m_name;
+    std::string m_title;
     std::string m_error;
     std::vector<float> m_data;
     int m_channels = 1;

@@ -89,7 +89,7 @@ void AudioEngine::destroySource(int id) {
 
 void AudioEngine::deviceRender(void* user, float* out, int frames) {
     auto* self = static_cast<AudioEngine*>(user);
-    if (self->m_outputPaused.load(std::memory_order_acquire)) {
+    if (self->m_outputPaused.load(std::memory_order_acquire) || self->m_listenerPaused.load(std::memory_order_acquire)) {
         std::fill(out, out + size_t(frames) * 2, 0.0f);
         return;
     }
@@ -123,16 +123,32 @@ void AudioEngine::dropDevice() {
 void AudioEngine::switchToSink() { m_rebase = true; }
 
 void AudioEngine::setOutputPaused(bool paused) {
-    if (paused == outputPaused()) return;
+    bool before = held();
     m_outputPaused.store(paused, std::memory_order_release);
     // The sink starts again from where the clock is when the pause ends, instead of
     // catching up on the paused stretch.
-    if (!paused) m_rebase = true;
+    if (before && !held()) m_rebase = true;
+}
+
+void AudioEngine::setListenerPaused(bool paused) {
+    bool before = held();
+    m_listenerPaused.store(paused, std::memory_order_release);
+    if (before && !held()) m_rebase = true;
+}
+
+void AudioEngine::setVolume(float v) {
+    m_volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+    m_mixer->setMasterGain(m_muted ? 0.0f : m_volume);
+}
+
+void AudioEngine::setMuted(bool muted) {
+    m_muted = muted;
+    m_mixer->setMasterGain(m_muted ? 0.0f : m_volume);
 }
 
 void AudioEngine::advanceClock(double seconds, double frameStart) {
     if (!std::isfinite(seconds)) return;
-    if (m_device || outputPaused()) {
+    if (m_device || held()) {
         m_lastSeconds = seconds;
         return;
     }

@@ -53,6 +53,17 @@ public:
     // place and stays "playing"; unpausing carries on from the same sample.
     void setOutputPaused(bool paused);
     bool outputPaused() const { return m_outputPaused.load(std::memory_order_relaxed); }
+    // The listener's own pause (a key or button), held apart from the headset's focus
+    // pause so neither undoes the other.
+    void setListenerPaused(bool paused);
+    bool listenerPaused() const { return m_listenerPaused.load(std::memory_order_relaxed); }
+    // Either pause holds the output.
+    bool held() const { return outputPaused() || listenerPaused(); }
+    // The listener's volume in [0, 1] and mute, over everything heard and recorded.
+    void setVolume(float v);
+    float volume() const { return m_volume; }
+    void setMuted(bool muted);
+    bool muted() const { return m_muted; }
 
     // The output clock has reached `seconds` (frame loop time). On the virtual sink this
     // mixes up to that point: exactly round(seconds * rate) frames since the sink took
@@ -124,4 +135,7 @@ private:
     std::unique_ptr<RecordRing> m_record;
     std::atomic<bool> m_recordOn{false};
     std::atomic<bool> m_outputPaused{false};
+    std::atomic<bool> m_listenerPaused{false};
+    float m_volume = 1.0f;
+    bool m_muted = false;
 };

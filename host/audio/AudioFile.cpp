@@ -609,3 +609,19 @@ Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm) {
     if (auto r = (*w)->write(pcm.samples.data(), pcm.frames()); !r) return r;
     return (*w)->finish();
 }
+
+std::string readTitleTag(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    auto text = [&](int which) {
+        const char* v = sf_get_string(f, which);
+        std::string t = v ? v : "";
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+        return t;
+    };
+    std::string title = text(SF_STR_TITLE), artist = text(SF_STR_ARTIST);
+    sf_close(f);
+    if (title.empty()) return {};
+    return artist.empty() ? title : artist + " - " + title;
+}

@@ -87,3 +87,7 @@ private:
     int m_channels = 0;
     int64_t m_frames = 0;
 };
+
+// "Artist - Title" (or the title alone) from the file's tags; "" when it has none or
+// cannot be read.
+std::string readTitleTag(const std::string& path);

@@ -491,6 +491,19 @@ void Mixer::render(float* out, int frames) {
         done += n;
     }
 
+    // The listener's volume: at 1 the samples are untouched; a change ramps over
+    // kRampFrames, so no click.
+    const float master = m_masterTarget.load(std::memory_order_relaxed);
+    if (master != 1.0f || m_masterGain != 1.0f) {
+        const float g0 = m_masterGain, step = (master - g0) / float(kRampFrames);
+        for (int f = 0; f < frames; ++f) {
+            float g = f < kRampFrames ? g0 + step * float(f + 1) : master;
+            out[2 * f] *= g;
+            out[2 * f + 1] *= g;
+        }
+        m_masterGain = frames >= kRampFrames ? master : g0 + step * float(frames);
+    }
+
     for (int i = 0; i < kMaxSources; ++i) {
         const Live& s = m_live[size_t(i)];
         if (!s.attached) continue;

@@ -49,6 +49,9 @@ public:
     void playOneShot(int id, const std::shared_ptr<const AudioClip>& clip, float scale);
     void setGain(int id, float gain); // ramped over a few milliseconds
     void setLoop(int id, bool loop);
+    // The listener's volume over the whole output (after the taps), ramped like a gain.
+    void setMasterGain(float gain) { m_masterTarget.store(gain, std::memory_order_relaxed); }
+    float masterGain() const { return m_masterTarget.load(std::memory_order_relaxed); }
 
     // What the slot is doing, including commands not yet taken up by the mixer thread.
     // The main voice or a one-shot is sounding (or due after a delay); false while paused.
@@ -149,6 +152,8 @@ private:
     // shared
     std::unique_ptr<Published[]> m_pub;
     std::atomic<int64_t> m_rendered{0};
+    std::atomic<float> m_masterTarget{1.0f};
+    float m_masterGain = 1.0f; // mixer thread: where the ramp is
     std::atomic<uint64_t> m_appliedSeq{0};
     mutable std::atomic<int64_t> m_readMark{0};
     SpscQueue<Command, 8192> m_commands;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -169,6 +170,20 @@ struct Builder {
     }
 };
 
+// Where the string that the end of the text cuts off begins (its opening quote).
+size_t unclosedQuote(std::string_view t) {
+    size_t open = 0;
+    bool in = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (in && t[i] == '\\') ++i;
+        else if (t[i] == '"') {
+            in = !in;
+            if (in) open = i;
+        }
+    }
+    return in ? open : 0;
+}
+
 std::string errorText(simdjson::error_code e) {
     using namespace simdjson;
     switch (e) {
@@ -205,6 +220,9 @@ Result<Value> parse(std::string_view text, const std::string& where) {
     od::parser parser;
     od::document doc;
     auto fail = [&](simdjson::error_code e, size_t offset) -> Result<Value> {
+        // The parser reports a string cut off by the end of the text at the start; the
+        // quote that opens it is the place to look.
+        if (e == simdjson::UNCLOSED_STRING) offset = unclosedQuote(text.substr(skip));
         auto [line, col] = lineColumn(text, offset + skip);
         return makeError(where + ":" + std::to_string(line) + ":" + std::to_string(col),
                          errorText(e));
@@ -264,6 +282,9 @@ Result<Value> parse(std::string_view text, const std::string& where) {
 }
 
 Result<Value> parseFile(const std::string& path) {
+    std::error_code dirEc;
+    // A folder opens as an empty stream on Linux; say what it is instead.
+    if (std::filesystem::is_directory(path, dirEc)) return makeError(path, "is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return makeError(path, "cannot open the file");
     std::ostringstream ss;

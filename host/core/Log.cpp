@@ -13,6 +13,7 @@ struct LogState {
     std::vector<LogSink*> sinks;
     bool stderrOn = true;
     LogLevel stderrMin = LogLevel::Info;
+    std::string program;
     std::array<uint64_t, 3> counts{};
     std::recursive_mutex mutex; // tools log from worker threads
 };
@@ -35,10 +36,15 @@ void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     s.counts[static_cast<int>(level)]++;
     if (s.stderrOn && level >= s.stderrMin) {
-        const char* prefix = level == LogLevel::Error ? "[error] "
-                             : level == LogLevel::Warning ? "[warning] "
-                                                          : "";
-        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::string prefix;
+        if (level != LogLevel::Info)
+            prefix = s.program.empty() ? std::string("[") + logLevelName(level) + "] "
+                                       : s.program + ": " + logLevelName(level) + ": ";
+        // One write per line, so lines from several threads never interleave.
+        std::string line = prefix;
+        line.append(text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
     // Copy: a sink may detach itself while being written to.
     auto sinks = s.sinks;
@@ -59,6 +65,10 @@ void Log::removeSink(LogSink* sink) {
 void Log::setStderrEnabled(bool on) { state().stderrOn = on; }
 bool Log::stderrEnabled() { return state().stderrOn; }
 void Log::setStderrLevel(LogLevel min) { state().stderrMin = min; }
+void Log::setProgramName(std::string name) {
+    std::lock_guard lock(state().mutex);
+    state().program = std::move(name);
+}
 uint64_t Log::count(LogLevel level) { return state().counts[static_cast<int>(level)]; }
 
 template <class F> static std::string shortest(F v) {

@@ -35,6 +35,9 @@ public:
     static bool stderrEnabled();
     // Lines below this level are not sent to stderr (the trace and captures get all).
     static void setStderrLevel(LogLevel min);
+    // A tool's name on its stderr lines: "NAME: error: ...", "NAME: warning: ..." (info
+    // lines stay bare). Without a name: "[error] ...", "[warning] ...".
+    static void setProgramName(std::string name);
 
     // Shortest text that reads back to the same value ("0.1", "3", "1e-07").
     static std::string num(float v);

@@ -538,6 +538,9 @@ Result<std::shared_ptr<SceneSource>> parse(std::string text, std::string where) 
 }
 
 Result<std::shared_ptr<SceneSource>> read(const std::string& path) {
+    std::error_code dirEc;
+    // A folder opens as an empty stream on Linux; say what it is instead.
+    if (std::filesystem::is_directory(path, dirEc)) return makeError(path, "is a folder, not a scene file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return makeError(path, "cannot open the scene file");
     std::ostringstream ss;

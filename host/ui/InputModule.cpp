@@ -5,6 +5,7 @@
 
 #include "host/input/Input.h"
 #include "host/time/Time.h"
+#include "host/ui/ModalDialog.h"
 #include "host/ui/Selectable.h"
 
 BS_COMPONENT(MouseInputModule)
@@ -136,6 +137,8 @@ void MouseInputModule::process(EventSystem& es) {
     auto hits = UiRaycast::fromScreen(scene(), pos);
     processPointer(es, p, hits, Input::getMouseButtonDown(0), Input::getMouseButton(0), Input::getMouseButtonUp(0));
 
+    // An open dialog takes the keys for itself (its own selection, Escape closes it).
+    if (ModalDialog::anyOpen()) return;
     Vec2 move{0, 0};
     if (Input::getKey(Key::LeftArrow)) move.x -= 1;
     if (Input::getKey(Key::RightArrow)) move.x += 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -188,6 +189,18 @@ public:
             } else if (k == "axes") {
                 if (!x.isObject()) return fail(x, "\"axes\" is an object {\"AxisName\": value}");
                 for (auto& [name, val] : x.members) {
+                    // Once an input configuration names the axes, a name outside it
+                    // is a typo that would silently do nothing.
+                    if (!Input::axes().empty()) {
+                        std::vector<std::string> known;
+                        for (const Input::AxisDef& d : Input::axes())
+                            if (std::find(known.begin(), known.end(), d.name) == known.end()) known.push_back(d.name);
+                        if (std::find(known.begin(), known.end(), name) == known.end()) {
+                            std::string list;
+                            for (auto& n : known) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+                            return fail(val, "unknown axis \"" + name + "\" (the axes are " + list + ")");
+                        }
+                    }
                     if (val.isNull()) {
                         e.axes.emplace_back(name, std::nullopt);
                         continue;
@@ -280,6 +293,9 @@ Result<InputScript> InputScript::parse(std::string_view text, const std::string&
 }
 
 Result<InputScript> InputScript::load(const std::string& path, double fps) {
+    std::error_code dirEc;
+    // A folder opens as an empty stream on Linux; say what it is instead.
+    if (std::filesystem::is_directory(path, dirEc)) return makeError(path, "is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return makeError(path, "cannot open the input script");
     std::ostringstream ss;

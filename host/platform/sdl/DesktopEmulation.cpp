@@ -85,3 +85,9 @@ void DesktopEmulation::update(const DesktopFrame& f, HeadsetState& out) {
     out.position = head * handOffset;
     out.acceleration = {};
 }
+
+void DesktopEmulation::recenter() {
+    m_yaw = m_pitch = 0;
+    m_padAimRot = Quat{};
+    m_hasPrev = false;
+}

@@ -49,6 +49,8 @@ public:
     // touch, orientation, angular velocity, hand position, head).
     void update(const DesktopFrame& f, HeadsetState& out);
     Quat headRotation() const { return math::euler(m_pitch, m_yaw, 0); }
+    // The head looks straight ahead again and the pad's aim returns to it.
+    void recenter();
     float yaw() const { return m_yaw; }
     float pitch() const { return m_pitch; }
     bool usingGamepad() const { return m_padAim; }

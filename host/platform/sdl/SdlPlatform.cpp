@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "host/core/Log.h"
@@ -79,11 +81,16 @@ float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
 }
 
+// Short lines, so the hint fits a narrow window too.
 const char* const kHint[] = {
-    "Mouse: aim the controller   Right button / Left Alt + mouse: look around",
-    "Left button, T, Return: trigger   Space: click the touchpad   WASD / arrows: touch the touchpad",
-    "Escape / Backspace: Back   F11: fullscreen   F2: hide this hint",
-    "Gamepad: left stick touches, A clicks, right trigger, B is Back, right stick (or gyro) aims",
+    "Mouse: aim   Right button / Left Alt + mouse: look around",
+    "Left button, T, Return: trigger   Space: click the touchpad",
+    "WASD / arrows: touch the touchpad   Escape / Backspace: Back",
+    "+ / -: volume   M: mute   P: pause   N: next song   R: recenter",
+    "F11: fullscreen   F2: hide this hint",
+    "Gamepad: left stick touches, A clicks, right trigger,",
+    "  B is Back, right stick (or gyro) aims, d-pad up/down: volume,",
+    "  left bumper: mute, Y: pause, X: next song, right stick press: recenter",
 };
 } // namespace
 
@@ -92,12 +99,15 @@ SdlPlatform::SdlPlatform(SdlWindow* window) : m_window(window) {
     Headset::setSupportedDevices({kHeadsetDeviceName});
     Headset::state().present = true;
     Headset::setQuitDialogHandler([this] { showQuitDialog(); });
+    // Look-around carries over from scene to scene; recentering turns the head back.
+    Headset::setRecenterHandler([this] { m_emulation.recenter(); });
     for (int i = 0; i < SDL_NumJoysticks() && !m_pad; ++i)
         if (SDL_IsGameController(i)) openPad(i);
 }
 
 SdlPlatform::~SdlPlatform() {
     Headset::setQuitDialogHandler({});
+    Headset::setRecenterHandler({});
     closePad();
 }
 
@@ -129,9 +139,30 @@ void SdlPlatform::showQuitDialog() {
                                  }, {});
 }
 
+namespace {
+int mouseIndex(uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+    }
+}
+} // namespace
+
 void SdlPlatform::pollInput() {
     Input::beginPoll();
     InputState& in = Input::current();
+    const InputState& prev = Input::previous();
+    // Buttons and keys come from events. One pressed and released within a single
+    // frame is down for this frame and up the next, so a quick click still happens.
+    for (int b = 0; b < kMouseButtons; ++b)
+        if (m_mouseReleaseNext[static_cast<size_t>(b)]) in.mouseButtons[static_cast<size_t>(b)] = false;
+    m_mouseReleaseNext = {};
+    for (Key k : m_keyReleaseNext) Input::setKey(k, false);
+    m_keyReleaseNext.clear();
     int outH = m_window ? m_window->drawableHeight() : Camera::outputHeight();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -143,10 +174,28 @@ void SdlPlatform::pollInput() {
         case SDL_KEYUP: {
             bool down = ev.type == SDL_KEYDOWN;
             Key k = keyOf(ev.key.keysym.scancode);
-            Input::setKey(k, down);
+            if (k == Key::None) break;
+            auto ki = static_cast<size_t>(k);
+            if (!down && in.keys[ki] && !prev.keys[ki]) m_keyReleaseNext.push_back(k);
+            else Input::setKey(k, down);
             if (down && !ev.key.repeat) {
                 if (k == Key::F11 && m_window) m_window->toggleFullscreen();
                 if (k == Key::F2) m_hint = !m_hint;
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = mouseIndex(ev.button.button);
+            if (b < 0) break;
+            auto bi = static_cast<size_t>(b);
+            if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                in.mouseButtons[bi] = true;
+                m_mouseReleaseNext[bi] = false;
+            } else if (in.mouseButtons[bi] && !prev.mouseButtons[bi]) {
+                m_mouseReleaseNext[bi] = true; // went down this frame: up on the next
+            } else {
+                in.mouseButtons[bi] = false;
             }
             break;
         }
@@ -167,7 +216,7 @@ void SdlPlatform::pollInput() {
     }
     // Mouse state, in pixels from the bottom left of the drawable.
     int mx = 0, my = 0;
-    uint32_t mb = SDL_GetMouseState(&mx, &my);
+    SDL_GetMouseState(&mx, &my);
     float scale = 1;
     if (m_window) {
         int ww = 0, wh = 0;
@@ -178,9 +227,6 @@ void SdlPlatform::pollInput() {
     in.mouseDelta = pos - in.mousePosition;
     if (Time::frameCount() == 0) in.mouseDelta = {};
     in.mousePosition = pos;
-    in.mouseButtons[0] = mb & SDL_BUTTON(SDL_BUTTON_LEFT);
-    in.mouseButtons[1] = mb & SDL_BUTTON(SDL_BUTTON_RIGHT);
-    in.mouseButtons[2] = mb & SDL_BUTTON(SDL_BUTTON_MIDDLE);
 
     DesktopFrame f;
     f.dt = Time::delta();
@@ -229,6 +275,24 @@ void SdlPlatform::pollInput() {
             f.padGyro = {g[0], g[1], g[2]};
         }
     }
+    // While the quit dialog is open the keys and buttons are its own: the controller
+    // sees no trigger, click or Back (Return must not also fire the scene's trigger, and
+    // the Escape that closes the dialog must not open it again). That lasts until they
+    // are let go after the dialog closes.
+    bool dialogOpen = m_dialog && m_dialog->isOpen();
+    auto anyHeld = [&] {
+        return f.keyTrigger || f.keyBack || f.keyClick || f.mouseLeft || f.padA || f.padB || f.padRightBumper ||
+               f.padRightTrigger > 0.1f;
+    };
+    if (dialogOpen) m_dialogHolds = true;
+    else if (m_dialogHolds && !anyHeld()) m_dialogHolds = false;
+    if (m_dialogHolds) {
+        f.keyTrigger = f.keyBack = f.keyClick = f.mouseLeft = false;
+        f.keyUp = f.keyDown = f.keyLeft = f.keyRight = false;
+        f.padA = f.padB = f.padRightBumper = false;
+        f.padRightTrigger = 0;
+        f.padLeftStick = {};
+    }
     m_emulation.update(f, Headset::state());
     Headset::sanitize();
     // The runtime turns the head camera; here the emulation does.
@@ -238,12 +302,19 @@ void SdlPlatform::pollInput() {
 void SdlPlatform::overlay() {
     if (!m_hint) return;
     Overlay& o = Overlay::frame();
+    // Sized to the lines (14 px text, about 7.2 px a character) and never wider than
+    // the window, which may have been made narrower since.
+    size_t longest = 0;
+    for (const char* line : kHint) longest = std::max(longest, std::strlen(line));
+    constexpr int kLines = static_cast<int>(sizeof kHint / sizeof kHint[0]);
+    float width = static_cast<float>(longest) * 7.2f + 12;
+    if (int screen = Overlay::screenWidth(); screen > 0) width = std::min(width, static_cast<float>(screen) - 12);
     float y = 10;
     o.setColor({0, 0, 0, 0.55f});
-    o.fillRect({6, 6, 760, 4 * 18 + 10});
+    o.fillRect({6, 6, width, kLines * 18 + 10});
     o.setColor({1, 1, 1, 0.95f});
     for (const char* line : kHint) {
-        o.text({12, y, 760, 18}, line);
+        o.text({12, y, width - 6, 18}, line);
         y += 18;
     }
 }

@@ -3,9 +3,12 @@
 // fullscreen, F2 controls hint, the quit-confirmation dialog, and window close.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "host/Engine.h"
+#include "host/input/Input.h"
 #include "host/platform/sdl/DesktopEmulation.h"
 
 class SdlWindow;
@@ -34,7 +37,11 @@ private:
     void* m_pad = nullptr; // SDL_GameController*
     int m_padInstance = -1;
     bool m_hint = true;
+    // Released in the next poll: went down and up within one frame.
+    std::array<bool, kMouseButtons> m_mouseReleaseNext{};
+    std::vector<Key> m_keyReleaseNext;
     Ref<ModalDialog> m_dialog;
+    bool m_dialogHolds = false; // the dialog has the buttons (see pollInput)
 };
 
 // Frames paced to the target frame rate on the real clock (vsync paces on its own).

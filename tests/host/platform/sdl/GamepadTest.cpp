@@ -11,6 +11,7 @@
 #include "host/platform/sdl/SdlPlatform.h"
 #include "host/time/Time.h"
 #include "host/ui/ModalDialog.h"
+#include "host/ui/UiRect.h"
 
 namespace {
 struct DesktopWorld {
@@ -120,4 +121,127 @@ TEST(ScreenFaderTest, FadesOutOverItsTimeAndBackIn) {
     w.scene->destroy(&f->object());
     w.frame();
     EXPECT_FLOAT_EQ(ScreenFader::frameAlpha(), 0.0f);
+}
+
+namespace {
+void pushMouse(bool down, uint8_t button = SDL_BUTTON_LEFT) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+void pushKey(SDL_Scancode code, bool down) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+void tapKey(DesktopWorld& w, SDL_Scancode code) {
+    pushKey(code, true);
+    pushKey(code, false);
+    w.frame(); // down this frame
+    w.frame(); // up the next
+}
+} // namespace
+
+TEST(DesktopMouse, ClickShorterThanAFrameIsDownOneFrameThenUp) {
+    DesktopWorld w;
+    w.frame();
+    // Pressed and released between two polls: it still happens.
+    pushMouse(true);
+    pushMouse(false);
+    w.frame();
+    EXPECT_TRUE(Input::getMouseButtonDown(0));
+    EXPECT_TRUE(Input::getMouseButton(0));
+    EXPECT_TRUE(Headset::trigger()) << "the left button is the trigger";
+    w.frame();
+    EXPECT_TRUE(Input::getMouseButtonUp(0));
+    EXPECT_FALSE(Input::getMouseButton(0));
+    w.frame();
+    EXPECT_FALSE(Input::getMouseButtonUp(0));
+
+    // Held across frames: down, held, up when released, like the device says.
+    pushMouse(true, SDL_BUTTON_RIGHT);
+    w.frame();
+    w.frame();
+    EXPECT_TRUE(Input::getMouseButton(1));
+    EXPECT_FALSE(Input::getMouseButtonDown(1));
+    pushMouse(false, SDL_BUTTON_RIGHT);
+    w.frame();
+    EXPECT_TRUE(Input::getMouseButtonUp(1));
+
+    // Five quick clicks: five presses.
+    int presses = 0;
+    for (int i = 0; i < 5; ++i) {
+        pushMouse(true);
+        pushMouse(false);
+        w.frame();
+        presses += Input::getMouseButtonDown(0);
+        w.frame();
+    }
+    EXPECT_EQ(presses, 5);
+
+    // A key tapped within one frame too.
+    pushKey(SDL_SCANCODE_N, true);
+    pushKey(SDL_SCANCODE_N, false);
+    w.frame();
+    EXPECT_TRUE(Input::getKeyDown(Key::N));
+    w.frame();
+    EXPECT_TRUE(Input::getKeyUp(Key::N));
+}
+
+TEST(DesktopQuitDialog, KeyboardReachesQuitAndEscapeCloses) {
+    {
+        // Escape closes the dialog and does not open it again (Escape is also Back).
+        DesktopWorld w;
+        Headset::showQuitConfirmation();
+        w.frame();
+        ASSERT_NE(w.scene->find("Modal Dialog"), nullptr);
+        pushKey(SDL_SCANCODE_ESCAPE, true);
+        w.frame();
+        w.frame();
+        EXPECT_EQ(w.scene->find("Modal Dialog"), nullptr);
+        pushKey(SDL_SCANCODE_ESCAPE, false);
+        for (int i = 0; i < 3; ++i) w.frame();
+        EXPECT_EQ(w.scene->find("Modal Dialog"), nullptr) << "the closing Escape opened it again";
+        EXPECT_FALSE(w.engine.quitRequested());
+    }
+    {
+        // Cancel is selected first; Return there keeps running.
+        DesktopWorld w;
+        Headset::showQuitConfirmation();
+        w.frame();
+        auto* d = w.scene->find("Modal Dialog")->getComponent<ModalDialog>();
+        EXPECT_EQ(d->selectedButton(), 1);
+        tapKey(w, SDL_SCANCODE_RETURN);
+        EXPECT_FALSE(w.engine.quitRequested());
+        EXPECT_EQ(w.scene->find("Modal Dialog"), nullptr);
+    }
+    {
+        // Left moves to Quit (the frame follows), Right back, Tab toggles; Return quits.
+        DesktopWorld w;
+        Headset::showQuitConfirmation();
+        w.frame();
+        auto* d = w.scene->find("Modal Dialog")->getComponent<ModalDialog>();
+        SceneObject* frame = w.scene->find("Modal Dialog/Panel/Selection");
+        ASSERT_NE(frame, nullptr);
+        float cancelX = frame->getComponent<UiRect>()->anchoredPosition.x;
+        tapKey(w, SDL_SCANCODE_LEFT);
+        EXPECT_EQ(d->selectedButton(), 0);
+        EXPECT_LT(frame->getComponent<UiRect>()->anchoredPosition.x, cancelX);
+        tapKey(w, SDL_SCANCODE_RIGHT);
+        EXPECT_EQ(d->selectedButton(), 1);
+        tapKey(w, SDL_SCANCODE_TAB);
+        EXPECT_EQ(d->selectedButton(), 0);
+        EXPECT_FALSE(Headset::trigger());
+        pushKey(SDL_SCANCODE_RETURN, true);
+        pushKey(SDL_SCANCODE_RETURN, false);
+        w.frame();
+        EXPECT_FALSE(Headset::trigger()) << "Return chose in the dialog and also pulled the trigger";
+        EXPECT_TRUE(w.engine.quitRequested());
+    }
 }

@@ -1,0 +1,111 @@
+#include "app/player/PlayerControls.h"
+
+#include <cmath>
+#include <string>
+
+#include "host/audio/AudioSubsystem.h"
+#include "host/audio/NowPlaying.h"
+#include "host/core/Log.h"
+#include "host/input/Headset.h"
+#include "host/input/Input.h"
+#include "host/render/Camera.h"
+#include "host/time/Time.h"
+#include "host/ui/Canvas.h"
+#include "host/ui/ModalDialog.h"
+#include "host/ui/Text.h"
+
+namespace {
+constexpr int kPadX = 2, kPadY = 3, kPadLeftBumper = 4, kPadRightStick = 9;
+constexpr int kPadDpadY = 7; // joystick axis: d-pad up (+1) / down (-1)
+} // namespace
+
+AudioEngine* PlayerControls::audio() const {
+    Engine* e = Engine::instance();
+    AudioSubsystem* a = e ? e->subsystem<AudioSubsystem>() : nullptr;
+    return a ? &a->engine() : nullptr;
+}
+
+void PlayerControls::onSceneStart(Scene&) { m_title = nullptr; }
+
+void PlayerControls::pollInput() {
+    float padY = Input::getJoystickAxis(1, kPadDpadY);
+    bool padUp = padY > 0.5f && m_lastPadY <= 0.5f, padDown = padY < -0.5f && m_lastPadY >= -0.5f;
+    m_lastPadY = padY;
+    // An open dialog has the keys (its own selection and choice).
+    if (!ModalDialog::anyOpen()) {
+        int vol = 0;
+        if (Input::getKeyDown(Key::Equals) || Input::getKeyDown(Key::KeypadPlus) || padUp) vol = 1;
+        if (Input::getKeyDown(Key::Minus) || Input::getKeyDown(Key::KeypadMinus) || padDown) vol = -1;
+        AudioEngine* a = audio();
+        if (vol && a) {
+            float v = std::round((a->volume() + vol * kVolumeStep) * 10.0f) / 10.0f;
+            a->setVolume(v);
+            if (a->muted()) a->setMuted(false);
+            Log::info("volume " + std::to_string(static_cast<int>(std::lround(a->volume() * 100))) + "%");
+        }
+        if ((Input::getKeyDown(Key::M) || Input::getJoystickButtonDown(1, kPadLeftBumper)) && a) {
+            a->setMuted(!a->muted());
+            Log::info(a->muted() ? "sound muted" : "sound on");
+        }
+        if ((Input::getKeyDown(Key::P) || Input::getJoystickButtonDown(1, kPadY)) && a) {
+            a->setListenerPaused(!a->listenerPaused());
+            Log::info(a->listenerPaused() ? "paused" : "playing");
+        }
+        if (Input::getKeyDown(Key::N) || Input::getJoystickButtonDown(1, kPadX)) {
+            if (NowPlaying::next()) Log::info("next song: " + NowPlaying::title());
+            else Log::info("next song: no other song to play here");
+        }
+        if (Input::getKeyDown(Key::R) || Input::getJoystickButtonDown(1, kPadRightStick)) {
+            Headset::recenter();
+            Log::info("view recentered");
+        }
+    }
+
+    Engine* e = Engine::instance();
+    Scene* scene = e ? e->scene() : nullptr;
+    if (!scene) return;
+    if (NowPlaying::serial() != m_shownSerial) {
+        m_shownSerial = NowPlaying::serial();
+        showTitle(*scene);
+    }
+    if (SceneObject* t = m_title.get()) {
+        double age = Time::unscaledNow() - m_titleSince;
+        if (age >= kTitleSeconds) {
+            scene->destroy(t);
+            m_title = nullptr;
+        } else if (Text* text = t->getComponentInChildren<Text>()) {
+            text->color.a = static_cast<float>(std::min(1.0, kTitleSeconds - age)); // the last second fades
+        }
+    }
+}
+
+void PlayerControls::showTitle(Scene& scene) {
+    if (SceneObject* old = m_title.get()) scene.destroy(old);
+    const std::string& title = NowPlaying::title();
+    if (title.empty()) return;
+    // Ahead of the head and a little below the eyes, turned to face it.
+    Vec3 pos{0, 1.6f, 0};
+    Quat rot;
+    if (Camera* cam = Camera::main()) {
+        pos = cam->transform().position();
+        rot = cam->transform().rotation();
+    }
+    Vec3 fwd = rot * Vec3::forward();
+    SceneObject* o = scene.createObject("Song Title");
+    o->transform().setPositionAndRotation(pos + fwd * kTitleDistance + rot * Vec3{0, -0.35f, 0}, rot);
+    o->transform().setLocalScale({0.0022f, 0.0022f, 0.0022f}); // canvas units to metres
+    Canvas* c = o->addComponent<Canvas>();
+    c->renderMode = CanvasRenderMode::WorldSpace;
+    c->worldSize = {1400, 120};
+    SceneObject* label = scene.createObject("Title", &o->transform());
+    UiRect* r = label->addComponent<UiRect>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    Text* t = label->addComponent<Text>();
+    t->text = title;
+    t->fontSize = 64;
+    t->alignment = TextAnchor::MiddleCenter;
+    t->raycastTarget = false;
+    m_title = o;
+    m_titleSince = Time::unscaledNow();
+}

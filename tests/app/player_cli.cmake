@@ -1,0 +1,79 @@
+# The player's flags on bad values: each refused with exit code 2 and exactly one line,
+# "beatscape: error: FLAG: ...", that says the allowed range in plain numbers; and the
+# informational flags (--version, --help) that must keep working.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/adir")
+
+macro(expect cond what)
+  set(_expect_what "${what}")
+  cmake_language(EVAL CODE "if(NOT (${cond}))\n message(FATAL_ERROR \"\${_expect_what}\")\nendif()")
+endmacro()
+
+# args | text the one error line must hold
+set(cases
+  "--fps nan|--fps: must be a finite number from 1 to 1000, not nan"
+  "--fps inf|--fps: must be a finite number from 1 to 1000, not inf"
+  "--fps 0|--fps: must be from 1 to 1000, not 0"
+  "--fps 2000|--fps: must be from 1 to 1000, not 2000"
+  "--seconds nan|--seconds: must be a finite number 0 or more, not nan"
+  "--seconds -1|--seconds: must be 0 or more, not -1"
+  "--seconds ten|--seconds: \"ten\" is not a number"
+  "--seed -1|--seed: must be 0 or more, not -1"
+  "--seed 1.5|--seed: \"1.5\" is not a whole number"
+  "--frames -3|--frames: must be 0 or more, not -3"
+  "--frames 99999999999999999999|--frames: must be 0 or more, not 99999999999999999999"
+  "--scene -1|--scene: must be 0 or more, not -1"
+  "--window 12|--window: must be WIDTHxHEIGHT"
+  "--window 0x720|--window: must be WIDTHxHEIGHT"
+  "--size 640x|--size: must be WIDTHxHEIGHT"
+  "--frames-out ${WORK}/f --every 0|--every: must be 1 or more, not 0"
+  "--no-such-flag|--no-such-flag"
+)
+foreach(case IN LISTS cases)
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} args)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${case}" ${from} -1 want)
+  separate_arguments(argv UNIX_COMMAND "${args}")
+  execute_process(COMMAND "${PLAYER}" --headless --frames 1 ${argv}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  expect("rc EQUAL 2" "${args}: exit code ${rc}, expected 2 (stderr: ${err})")
+  string(REGEX MATCHALL "\n" newlines "${err}")
+  list(LENGTH newlines lines)
+  expect("lines EQUAL 1" "${args}: ${lines} lines on stderr, expected one: ${err}")
+  expect("err MATCHES \"^beatscape: error: \"" "${args}: not in the error form: ${err}")
+  string(FIND "${err}" "${want}" at)
+  expect("NOT at EQUAL -1" "${args}: the error line lacks \"${want}\": ${err}")
+  string(REGEX MATCH "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]" huge "${err}")
+  if(NOT args MATCHES "99999999999999999999")
+    expect("huge STREQUAL \"\"" "${args}: a range in unreadable digits: ${err}")
+  endif()
+endforeach()
+
+# Errors found while running take the same form: a folder given as a file.
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --scene-file "${WORK}/adir"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a folder as the scene file ran")
+expect("err MATCHES \"^beatscape: error: .*is a folder\"" "a folder as the scene file: ${err}")
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --input "${WORK}/adir"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a folder as the input script ran")
+expect("err MATCHES \"^beatscape: error: --input: .*is a folder\"" "a folder as the input script: ${err}")
+
+# A quiet run: info lines (the seed, "now playing") go to the trace, not the terminal.
+execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 --trace "${WORK}/t.jsonl"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0" "a plain headless run failed: ${err}")
+expect("err STREQUAL \"\"" "info lines on the terminal without -v: ${err}")
+file(READ "${WORK}/t.jsonl" trace)
+expect("trace MATCHES \"now playing: \"" "the trace has no song title line")
+execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 -v
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("err MATCHES \"now playing: \"" "-v does not show the info lines: ${err}")
+
+execute_process(COMMAND "${PLAYER}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+expect("rc EQUAL 0 AND out MATCHES \"^beatscape [0-9]\"" "--version: ${rc} ${out}")
+execute_process(COMMAND "${PLAYER}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+expect("rc EQUAL 0" "--help failed")
+expect("out MATCHES \"README\"" "--help does not point to the README")
+expect("out MATCHES \"--fps[^\\n]*=60\"" "--help does not show the default frame rate")
