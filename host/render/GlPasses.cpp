@@ -206,13 +206,14 @@ void GlRenderer::Impl::appendStrip(const RenderList& list, const LineItem& l, Ve
     // A loop repeats its first point at the end so the closing segment is a normal one.
     uint32_t count = l.loop ? n + 1 : n;
     Vec3 lastSide{0, 0, 0};
+    // Neighbours by comparison, not remainder: this runs for every point of every line.
     for (uint32_t k = 0; k < count; ++k) {
-        uint32_t i = k % n;
+        uint32_t i = k < n ? k : k - n;
         const LinePoint& p = pts[i];
         Vec3 prev, next;
         if (l.loop) {
-            prev = pts[(i + n - 1) % n].position;
-            next = pts[(i + 1) % n].position;
+            prev = pts[i == 0 ? n - 1 : i - 1].position;
+            next = pts[i + 1 < n ? i + 1 : 0].position;
         } else {
             prev = pts[i == 0 ? 0 : i - 1].position;
             next = pts[i + 1 < n ? i + 1 : n - 1].position;
@@ -230,9 +231,12 @@ void GlRenderer::Impl::appendStrip(const RenderList& list, const LineItem& l, Ve
         lineVerts.push_back({p.position - off, c, {t, 1}});
         lineVerts.push_back({p.position + off, c, {t, 0}});
     }
-    for (uint32_t k = 0; k + 1 < count; ++k) {
+    size_t at = lineIdx.size();
+    lineIdx.resize(at + 6 * size_t(count > 0 ? count - 1 : 0));
+    for (uint32_t k = 0; k + 1 < count; ++k, at += 6) {
         uint32_t a = base + 2 * k;
-        lineIdx.insert(lineIdx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+        uint32_t* q = &lineIdx[at];
+        q[0] = a, q[1] = a + 1, q[2] = a + 3, q[3] = a, q[4] = a + 3, q[5] = a + 2;
     }
 }
 
