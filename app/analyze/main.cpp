@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/CliChecks.h"
 #include "host/core/Log.h"
 #include "offline/Analyzer.h"
 #include "offline/Plot.h"
@@ -26,7 +27,7 @@ namespace {
 
 int runScore(const std::vector<std::string>& files, const offline::ScoreOptions& so, double minF) {
     if (files.size() < 2 || files.size() % 2 != 0) {
-        std::fprintf(stderr, "beatscape-analyze: --score takes pairs of files: EST.json TRUTH.json [EST.json TRUTH.json ...]\n");
+        std::fprintf(stderr, "beatscape-analyze: error: --score takes pairs of files: EST.json TRUTH.json [EST.json TRUTH.json ...]\n");
         return 2;
     }
     struct Row {
@@ -39,7 +40,7 @@ int runScore(const std::vector<std::string>& files, const offline::ScoreOptions&
         auto est = offline::readBeatTimes(files[i]);
         auto ref = offline::readBeatTimes(files[i + 1]);
         if (!est || !ref) {
-            std::fprintf(stderr, "beatscape-analyze: %s\n", (!est ? est.error() : ref.error()).message().c_str());
+            std::fprintf(stderr, "beatscape-analyze: error: %s\n", (!est ? est.error() : ref.error()).message().c_str());
             ++failed;
             continue;
         }
@@ -64,7 +65,7 @@ int runScore(const std::vector<std::string>& files, const offline::ScoreOptions&
     if (failed) return 1;
     for (const Row& r : rows)
         if (r.s.fMeasure < minF) {
-            std::fprintf(stderr, "beatscape-analyze: %s: F-measure %.3f is below %.3f\n", r.name.c_str(), r.s.fMeasure, minF);
+            std::fprintf(stderr, "beatscape-analyze: error: %s: F-measure %.3f is below %.3f\n", r.name.c_str(), r.s.fMeasure, minF);
             failed = 1;
         }
     return failed;
@@ -148,28 +149,35 @@ int main(int argc, char** argv) {
     auto* pOpt = app.add_option("--plot", plot, "PNG of band levels and beats (one song only)");
     app.add_option("--plot-dir", plotDir, "directory for one PNG per song (<song name>.png)")->excludes(pOpt);
     double plotFrom = 0, plotTo = -1;
-    app.add_option("--plot-from", plotFrom, "first second shown in plots")->check(CLI::NonNegativeNumber);
-    app.add_option("--plot-to", plotTo, "last second shown in plots (default: the end)")->check(CLI::PositiveNumber);
-    app.add_option("-j,--jobs", jobs, "songs analysed at once (default: all cores)")->check(CLI::Range(1u, 1024u));
+    app.add_option("--plot-from", plotFrom, "first second shown in plots")->check(cli::number(0));
+    app.add_option("--plot-to", plotTo, "last second shown in plots (default: the end)")->check(cli::number(0.001));
+    app.add_option("-j,--jobs", jobs, "songs analysed at once (default: all cores)")->check(cli::whole(1, 1024));
     app.add_option("--frame-rate", ao.frameRate, "recorded frames per second of song")
-        ->check(CLI::Range(1.0, 100.0))
+        ->check(cli::number(1, 100))
         ->capture_default_str();
     app.add_flag("--score", score, "score estimated beats against true beats (70 ms window, first 5 s skipped; flips: times the\n"
                  "beats settle on the other phase of the true beat)");
-    app.add_option("--window", so.window, "scoring window in seconds, either side")->check(CLI::Range(0.001, 1.0))->capture_default_str();
-    app.add_option("--skip", so.skip, "seconds at the start that are not scored")->check(CLI::Range(0.0, 3600.0))->capture_default_str();
+    app.add_option("--window", so.window, "scoring window in seconds, either side")->check(cli::number(0.001, 1))->capture_default_str();
+    app.add_option("--skip", so.skip, "seconds at the start that are not scored")->check(cli::number(0, 3600))->capture_default_str();
     double minF = 0;
-    app.add_option("--min-f", minF, "with --score: exit non-zero if any F-measure is below this")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--min-f", minF, "with --score: exit non-zero if any F-measure is below this")->check(cli::number(0, 1));
     app.add_flag("-q,--quiet", quiet, "no progress bars");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e); // --help
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "beatscape-analyze: error: %s (see --help)\n", e.what());
+        return 2;
+    }
 
     if (score) return runScore(inputs, so, minF);
     if (inputs.size() > 1 && !out.empty()) {
-        std::fprintf(stderr, "beatscape-analyze: -o names one recording; use --out-dir for %zu songs\n", inputs.size());
+        std::fprintf(stderr, "beatscape-analyze: error: -o names one recording; use --out-dir for %zu songs\n", inputs.size());
         return 2;
     }
     if (inputs.size() > 1 && !plot.empty()) {
-        std::fprintf(stderr, "beatscape-analyze: --plot names one picture; use --plot-dir for %zu songs\n", inputs.size());
+        std::fprintf(stderr, "beatscape-analyze: error: --plot names one picture; use --plot-dir for %zu songs\n", inputs.size());
         return 2;
     }
     for (const std::string* d : {&outDir, &plotDir}) {
@@ -177,7 +185,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::create_directories(*d, ec);
         if (ec) {
-            std::fprintf(stderr, "beatscape-analyze: %s: cannot create the directory (%s)\n", d->c_str(), ec.message().c_str());
+            std::fprintf(stderr, "beatscape-analyze: error: %s: cannot create the directory (%s)\n", d->c_str(), ec.message().c_str());
             return 1;
         }
     }
@@ -210,7 +218,7 @@ int main(int argc, char** argv) {
                 const fs::path song(inputs[i]);
                 if (!errors[i].empty()) {
                     progress.done(i, false);
-                    if (!bars) std::fprintf(stderr, "beatscape-analyze: %s\n", errors[i].c_str());
+                    if (!bars) std::fprintf(stderr, "beatscape-analyze: error: %s\n", errors[i].c_str());
                     continue;
                 }
                 const std::string& rec = recPaths[i];
@@ -232,7 +240,7 @@ int main(int argc, char** argv) {
                     errors[i] = r.error().message();
                 }
                 progress.done(i, errors[i].empty());
-                if (!bars && !errors[i].empty()) std::fprintf(stderr, "beatscape-analyze: %s\n", errors[i].c_str());
+                if (!bars && !errors[i].empty()) std::fprintf(stderr, "beatscape-analyze: error: %s\n", errors[i].c_str());
             }
         };
         std::vector<std::thread> pool;
@@ -245,7 +253,7 @@ int main(int argc, char** argv) {
     for (const auto& e : errors)
         if (!e.empty()) {
             ++failed;
-            if (bars) std::fprintf(stderr, "beatscape-analyze: %s\n", e.c_str());
+            if (bars) std::fprintf(stderr, "beatscape-analyze: error: %s\n", e.c_str());
         }
     return failed ? 1 : 0;
 }

@@ -173,7 +173,10 @@ bool Player::installOutputs(bool headless) {
         }
         e.addSubsystem(std::move(r.value()));
     }
-    if (auto a = installAudio(e, {.headless = headless, .audioOut = m_opt.audioOut}); !a) {
+    AudioSetup setup;
+    setup.headless = headless;
+    setup.audioOut = m_opt.audioOut;
+    if (auto a = installAudio(e, setup); !a) {
         Log::error(a.error().message()); // names --audio-out itself
         return false;
     }

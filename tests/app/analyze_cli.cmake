@@ -73,3 +73,23 @@ expect("at GREATER -1" "no error about the clash: ${err}")
 # A 1 s song (at 8 kHz, resampled) is long enough.
 execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/short.wav" -o "${WORK}/out/short.json" RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("rc EQUAL 0" "a 1 s song was refused: ${err}")
+
+# Bad flag values: exit 2 and one "beatscape-analyze: error: FLAG: ..." line each.
+foreach(case "--frame-rate nan|--frame-rate: must be a finite number from 1 to 100, not nan"
+             "--frame-rate 0|--frame-rate: must be from 1 to 100, not 0"
+             "--jobs 0|--jobs: must be from 1 to 1024, not 0"
+             "--score --window inf|--window: must be a finite number from 0.001 to 1, not inf")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} args)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${case}" ${from} -1 want)
+  separate_arguments(argv UNIX_COMMAND "${args}")
+  execute_process(COMMAND "${ANALYZE}" ${argv} "${WORK}/songs/good.flac" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  expect("rc EQUAL 2" "${args}: exit code ${rc}, expected 2: ${err}")
+  string(REGEX MATCHALL "\n" nl "${err}")
+  list(LENGTH nl n)
+  expect("n EQUAL 1" "${args}: ${n} lines: ${err}")
+  expect("err MATCHES \"^beatscape-analyze: error: \"" "${args}: not in the error form: ${err}")
+  string(FIND "${err}" "${want}" at)
+  expect("NOT at EQUAL -1" "${args}: the line lacks \"${want}\": ${err}")
+endforeach()

@@ -60,6 +60,20 @@ execute_process(COMMAND "${PLAYER}" --headless --frames 1 --input "${WORK}/adir"
 expect("NOT rc EQUAL 0" "a folder as the input script ran")
 expect("err MATCHES \"^beatscape: error: --input: .*is a folder\"" "a folder as the input script: ${err}")
 
+# A scene cut off inside a string: the position of its opening quote, not 1:1.
+file(WRITE "${WORK}/cut.json" "{\n  \"name\": \"Cut\",\n  \"objects\": [ { \"name\": \"Half")
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --scene-file "${WORK}/cut.json"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a cut scene file ran")
+expect("err MATCHES \"cut.json:3:26: unclosed string\"" "a cut scene file: ${err}")
+
+# An input script naming an axis the configuration does not have.
+file(WRITE "${WORK}/axes.json" "[ { \"t\": 0, \"axes\": { \"Horizontl\": 0.5 } } ]")
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --input "${WORK}/axes.json"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "an unknown axis was accepted")
+expect("err MATCHES \"unknown axis .Horizontl. .the axes are .*TKTO_LeftStick_Horizontal\"" "an unknown axis: ${err}")
+
 # A quiet run: info lines (the seed, "now playing") go to the trace, not the terminal.
 execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 --trace "${WORK}/t.jsonl"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -70,6 +84,14 @@ expect("trace MATCHES \"now playing: \"" "the trace has no song title line")
 execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 -v
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("err MATCHES \"now playing: \"" "-v does not show the info lines: ${err}")
+
+# A run that is killed keeps its trace so far (it is written line by line).
+execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --trace "${WORK}/killed.jsonl" TIMEOUT 4
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("EXISTS ${WORK}/killed.jsonl" "no trace from a killed run")
+file(READ "${WORK}/killed.jsonl" trace)
+string(FIND "${trace}" "\"kind\":\"scene\"" at)
+expect("NOT at EQUAL -1" "a killed run lost its trace: ${trace}")
 
 execute_process(COMMAND "${PLAYER}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 expect("rc EQUAL 0 AND out MATCHES \"^beatscape [0-9]\"" "--version: ${rc} ${out}")

@@ -10,6 +10,7 @@
 #include "flow/randomhomesongs.h"
 #include "flow/randomsongs.h"
 #include "host/audio/AudioFile.h"
+#include "host/audio/NowPlaying.h"
 #include "host/core/Random.h"
 #include "host/scene/SceneFile.h"
 #include "tests/flow/FlowTestWorld.h"
@@ -240,4 +241,36 @@ TEST(randomhomesongs, EmptySongListStaysSilent) {
     EXPECT_FALSE(source->isPlaying());
     EXPECT_EQ(w.log.count(LogLevel::Error), 1);
     EXPECT_TRUE(w.scenes.loads.empty());
+}
+
+TEST(randomsongs, NextSongPlaysAnotherOneAndAnnouncesItsTitle) {
+    Experience e({clipOf(30, "a"), clipOf(30, "b"), clipOf(30, "c")});
+    e.w.frame();
+    const AudioClip* first = e.songs->chosenClip().get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(NowPlaying::title(), first->title());
+    uint64_t serial = NowPlaying::serial();
+    for (int i = 0; i < 5; ++i) {
+        const AudioClip* before = e.songs->chosenClip().get();
+        ASSERT_TRUE(NowPlaying::next()) << "the player's next-song control reaches the shuffler";
+        e.w.frame();
+        EXPECT_NE(e.songs->chosenClip().get(), before) << "next song played the same song again";
+        EXPECT_EQ(e.source->clip, e.songs->chosenClip());
+        EXPECT_TRUE(e.source->isPlaying());
+        EXPECT_EQ(NowPlaying::title(), e.songs->chosenClip()->title());
+    }
+    EXPECT_EQ(NowPlaying::serial(), serial + 5);
+    EXPECT_TRUE(e.w.log.contains("now playing: "));
+    // Still the same scene: skipping is no leave.
+    e.w.runUntil(3.0);
+    EXPECT_TRUE(e.w.scenes.loads.empty());
+}
+
+TEST(randomsongs, NextSongWithOneSongSaysNoAndKeepsPlaying) {
+    Experience e({clipOf(30, "only")});
+    e.w.frame();
+    EXPECT_FALSE(NowPlaying::next());
+    e.w.frame();
+    EXPECT_TRUE(e.source->isPlaying());
+    EXPECT_EQ(NowPlaying::title(), "only");
 }

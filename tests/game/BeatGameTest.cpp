@@ -95,7 +95,7 @@ TEST_F(BeatGameTest, LauncherWalksItsSpawnPointsTheSameWay) {
 TEST_F(BeatGameTest, OrbFallsAtSpawnHeightOverTravelTimeAndLeavesBelowMinusTwo) {
     ObjectPooler* p = pooler({group("Orb", orbTemplate(), 2)});
     loadPool(p);
-    BeatBasedGame* g = game(1, 1);
+    game(1, 1);
     AudioFileEventListener::OnBeatRecognized.raise(beat(1));
     SceneObject* orb = nullptr;
     for (Transform* c : p->transform().child(0)->children())

@@ -22,7 +22,9 @@ TEST(GameScene, PlaysTheSongAndTheGameOnItsRecordedBeats) {
         GTEST_SKIP() << "the generated content is not built (target bs_content)";
     LogCapture cap;
     Engine engine;
-    auto audio = installAudio(engine, {.headless = true});
+    AudioSetup setup;
+    setup.headless = true;
+    auto audio = installAudio(engine, setup);
     ASSERT_TRUE(audio.ok());
     installPhysics(engine);
     ASSERT_TRUE(loadInputConfig(std::string(BS_SOURCE_DIR) + "/content/input/axes.json")); // the hub reads them

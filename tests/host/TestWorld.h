@@ -66,7 +66,9 @@ public:
         return *this;
     }
     TestWorld& withAudio() {
-        auto a = installAudio(engine, {.headless = true});
+        AudioSetup setup;
+        setup.headless = true;
+        auto a = installAudio(engine, setup);
         EXPECT_TRUE(a) << (a ? "" : a.error().message());
         return *this;
     }

@@ -84,7 +84,9 @@ TEST(TactoHelperTouch, LongPressStartsOnceAndEndsOnRelease) {
     EXPECT_GT(log.count("LongTouch"), 20);
     // LongTouch always follows Touch in the same frame.
     for (size_t i = 0; i < log.names.size(); ++i)
-        if (log.names[i] == "LongTouch") EXPECT_EQ(log.names[i - 1], "Touch");
+        if (log.names[i] == "LongTouch") {
+            EXPECT_EQ(log.names[i - 1], "Touch");
+        }
     log.take();
     w.frame(false);
     EXPECT_EQ(log.take(), (Names{"TouchEnd", "LongTouchEnd"}));

@@ -1,7 +1,10 @@
 // The F-measure scorer against hand-made tables of estimates and truths.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <ostream>
+#include <string>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,18 @@ struct ScoreCase {
     int matched, estimated, reference;
     double f;
 };
+// The case by its description, in test output instead of its raw bytes.
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.what; }
+// "all 69 ms late: inside" -> "all_69_ms_late_inside": a stable test name.
+std::string caseName(const ::testing::TestParamInfo<ScoreCase>& info) {
+    std::string n;
+    for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        else if (!n.empty() && n.back() != '_') n += '_';
+    }
+    while (!n.empty() && n.back() == '_') n.pop_back();
+    return n;
+}
 } // namespace
 
 class ScoreTable : public ::testing::TestWithParam<ScoreCase> {};
@@ -49,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"off-beat", {6.5, 7.5, 8.5}, {6, 7, 8, 9}, 0, 3, 4, 0.0},
         ScoreCase{"unsorted estimates", {8, 6, 7}, {6, 7, 8}, 3, 3, 3, 1.0},
         ScoreCase{"no estimates", {}, {6, 7}, 0, 0, 2, 0.0},
-        ScoreCase{"nothing to find, nothing claimed", {}, {}, 0, 0, 0, 1.0}));
+        ScoreCase{"nothing to find, nothing claimed", {}, {}, 0, 0, 0, 1.0}),
+    caseName);
 
 TEST(Scoring, WindowAndSkipAreOptions) {
     ScoreOptions o;

@@ -65,8 +65,12 @@ TEST(CurvedLaser, FirstSegmentThatHitsEndsTheCurve) {
         LineRenderer* line = p->line.get();
         ASSERT_EQ(line->positionCount(), c.points);
         Vec3 e = line->position(c.points - 1);
-        if (!std::isnan(c.endY)) EXPECT_NEAR(e.y, c.endY, 1e-3);
-        if (!std::isnan(c.endZ)) EXPECT_NEAR(e.z, c.endZ, 1e-3);
+        if (!std::isnan(c.endY)) {
+            EXPECT_NEAR(e.y, c.endY, 1e-3);
+        }
+        if (!std::isnan(c.endZ)) {
+            EXPECT_NEAR(e.z, c.endZ, 1e-3);
+        }
         EXPECT_TRUE(Near(p->end, e));
         EXPECT_TRUE(p->reticle->isActive());
         float d = math::distance(e, line->position(0));

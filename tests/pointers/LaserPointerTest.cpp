@@ -252,7 +252,9 @@ TEST(LaserUi, NearerUiHitTakesTheReticleCollidersKeepTheLineAndCalls) {
         EXPECT_NEAR(math::distance(laser->line->position(0), laser->line->position(1)), 0.5f, 1e-4)
             << "the laser line never follows a UI hit";
         EXPECT_EQ(ui->maxDistance, 5.0f);
-        if (c.wall > 0) EXPECT_EQ(w.journal.lines, (std::vector<std::string>{"Wall.Hover", "Wall.HoverEnter"}));
+        if (c.wall > 0) {
+            EXPECT_EQ(w.journal.lines, (std::vector<std::string>{"Wall.Hover", "Wall.HoverEnter"}));
+        }
     }
 }
 

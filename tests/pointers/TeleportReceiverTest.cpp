@@ -100,7 +100,9 @@ TEST(TeleportReceiver, HeldConditionJumpsAtMostOncePerLockout) {
             w.tp->Hover(at, pointer);
             EXPECT_EQ(w.jumps.size() > before, c.jumps[i])
                 << "hover " << i << " at " << Time::now();
-            if (c.jumps[i]) EXPECT_TRUE(Near(w.rigAt(), at));
+            if (c.jumps[i]) {
+                EXPECT_TRUE(Near(w.rigAt(), at));
+            }
         }
     }
 }

@@ -83,8 +83,29 @@ int SdlWindow::drawableHeight() const {
 }
 
 void SdlWindow::toggleFullscreen() {
-    m_fullscreen = !m_fullscreen;
-    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(m_window), m_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // A borderless window moved and sized over its display, not the window manager's
+    // fullscreen state: on a display without a window manager nobody grants that state,
+    // and SDL would report the display's size for a window that stayed as it was (the
+    // picture drawn for 1920x1080 into a 1280x720 window). Moving and resizing our own
+    // window works with a window manager and without one, and the sizes agree.
+    auto* w = static_cast<SDL_Window*>(m_window);
+    if (!m_fullscreen) {
+        int display = SDL_GetWindowDisplayIndex(w);
+        SDL_Rect bounds;
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+        SDL_GetWindowPosition(w, &m_windowedX, &m_windowedY);
+        SDL_GetWindowSize(w, &m_windowedW, &m_windowedH);
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        SDL_SetWindowSize(w, bounds.w, bounds.h);
+        SDL_RaiseWindow(w);
+        m_fullscreen = true;
+    } else {
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        SDL_SetWindowSize(w, m_windowedW, m_windowedH);
+        SDL_SetWindowPosition(w, m_windowedX, m_windowedY);
+        m_fullscreen = false;
+    }
 }
 
 void SdlWindow::setVsync(bool on) {

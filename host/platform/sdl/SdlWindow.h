@@ -35,5 +35,6 @@ private:
     void* m_window = nullptr;
     void* m_gl = nullptr;
     bool m_fullscreen = false;
+    int m_windowedX = 0, m_windowedY = 0, m_windowedW = 1280, m_windowedH = 720; // restored on leaving
     std::string m_description;
 };

@@ -120,14 +120,20 @@ TEST(AudioDevice, InstallAudioPicksTheSinkOrTheBackendAndReportsABadRecordingPat
     for (const Case& c : {Case{true, "test", false, 0}, Case{false, "test", true, 0}, Case{false, "none", false, 1}}) {
         SCOPED_TRACE(c.backend);
         coretest::TestWorld w;
-        auto audio = installAudio(w.engine, {.headless = c.headless, .backend = c.backend, .audioOut = dir.file("a.wav")});
+        AudioSetup setup;
+        setup.headless = c.headless;
+        setup.backend = c.backend;
+        setup.audioOut = dir.file("a.wav");
+        auto audio = installAudio(w.engine, setup);
         ASSERT_TRUE(audio.ok());
         EXPECT_EQ(w.engine.subsystem<AudioSubsystem>(), *audio);
         EXPECT_EQ((*audio)->engine().usingDevice(), c.usesDevice);
         EXPECT_EQ(w.log.count(LogLevel::Warning), c.warnings);
     }
     coretest::TestWorld w;
-    auto bad = installAudio(w.engine, {.audioOut = dir.file("no/such/folder/a.wav")});
+    AudioSetup badSetup;
+    badSetup.audioOut = dir.file("no/such/folder/a.wav");
+    auto bad = installAudio(w.engine, badSetup);
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().message().find("--audio-out"), std::string::npos);
     EXPECT_NE(bad.error().message().find("a.wav"), std::string::npos);

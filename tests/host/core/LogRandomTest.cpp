@@ -97,7 +97,7 @@ TEST(LogCapture, SinkDetachingItselfWhileWriting) {
 
 TEST(LogOnce, FirstTimePerKeyAndSlot) {
     LogOnce once;
-    int a, b;
+    int a = 0, b = 0;
     EXPECT_TRUE(once.first(&a));
     EXPECT_FALSE(once.first(&a));
     EXPECT_TRUE(once.first(&a, 1));

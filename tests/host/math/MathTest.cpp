@@ -318,8 +318,12 @@ TEST(Mat4, OffCentrePerspectiveFromTangents) {
                  {{0, d * 5, 5}, NAN, -1}, {{0, 0, 1}, -(rt + l) / (rt - l), -(u + d) / (u - d)}};
     for (const auto& c : cases) {
         Vec3 ndc = p.transformPoint(c.point);
-        if (!std::isnan(c.ndcX)) EXPECT_NEAR(ndc.x, c.ndcX, 1e-5f);
-        if (!std::isnan(c.ndcY)) EXPECT_NEAR(ndc.y, c.ndcY, 1e-5f);
+        if (!std::isnan(c.ndcX)) {
+            EXPECT_NEAR(ndc.x, c.ndcX, 1e-5f);
+        }
+        if (!std::isnan(c.ndcY)) {
+            EXPECT_NEAR(ndc.y, c.ndcY, 1e-5f);
+        }
     }
     // Depth as in the symmetric case: near at -1, far at +1.
     EXPECT_NEAR(p.transformPoint({0, 0, 0.1f}).z, -1, 1e-4f);

@@ -169,7 +169,7 @@ TEST(Animator, PlaysClipsAtSpeedLoopsAndHolds) {
     AnimationClip bob;
     bob.name = "bob";
     bob.animatePosition = true;
-    bob.keys = {{0, {0, 0, 0}}, {1, {0, 2, 0}}};
+    bob.keys = {{0, {0, 0, 0}, {}, {1, 1, 1}}, {1, {0, 2, 0}, {}, {1, 1, 1}}};
     AnimationClip grow;
     grow.name = "grow";
     grow.loop = false;

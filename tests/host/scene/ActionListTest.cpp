@@ -147,7 +147,7 @@ TEST_F(ActionLists, DestroyedTargetIsSkippedAndEmptyListDoesNothing) {
 // the next invoke, and nothing is invalidated mid-run.
 TEST_F(ActionLists, ListenersChangingTheListWhileItRuns) {
     ActionList<> list;
-    int key1, key2;
+    int key1 = 0, key2 = 0;
     list.addListener(
         [&] {
             journal().add("one");

@@ -75,7 +75,9 @@ TEST_F(Lifecycle, CreateOfALaterObjectPrecedesEnableOfAnEarlierOne) {
         if (h == "onCreate") hubCreated = true;
     };
     subscriber->react = [&](Probe&, std::string_view h) {
-        if (h == "onEnable") EXPECT_TRUE(hubCreated);
+        if (h == "onEnable") {
+            EXPECT_TRUE(hubCreated);
+        }
     };
     w.start();
     EXPECT_TRUE(hubCreated);

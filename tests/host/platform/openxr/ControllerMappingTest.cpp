@@ -94,23 +94,23 @@ TEST_F(ControllerMappingTest, RecordedStatesPerProfile) {
     // One table per profile, as each profile's bindings deliver the controller's inputs.
     const Row rows[] = {
         // khr/simple: select is the trigger, menu is Back; no touchpad at all.
-        {"simple: select", kSimple, 1, {.touchBound = false, .clickBound = false, .padBound = false, .trigger = 1},
+        {"simple: select", kSimple, 1, {.touchBound = false, .clickBound = false, .padBound = false, .trigger = 1, .pad = {}},
          {false, {}, false, true, false, R}},
         {"simple: menu on the left", kSimple, 0,
-         {.back = true, .touchBound = false, .clickBound = false, .padBound = false},
+         {.back = true, .touchBound = false, .clickBound = false, .padBound = false, .trigger = 0, .pad = {}},
          {false, {}, false, false, true, L}},
         // google/daydream: trackpad and select, no Back.
         {"daydream: resting finger", kDaydream, 1, {.touch = true, .backBound = false, .pad = {-0.25f, 0.5f}},
          {true, {-0.25f, 0.5f}, false, false, false, R}},
         {"daydream: a click where the finger is", kDaydream, 1,
          {.click = true, .backBound = false, .pad = {0.5f, -0.5f}}, {true, {0.5f, -0.5f}, true, false, false, R}},
-        {"daydream: select", kDaydream, 0, {.backBound = false, .trigger = 1}, {false, {}, false, true, false, L}},
+        {"daydream: select", kDaydream, 0, {.backBound = false, .trigger = 1, .pad = {}}, {false, {}, false, true, false, L}},
         // oculus/go: trackpad, trigger click, Back.
         {"go: touch, trigger and Back together", kGo, 1, {.touch = true, .back = true, .trigger = 1, .pad = {0.3f, -0.7f}},
          {true, {0.3f, -0.7f}, false, true, true, R}},
         {"go: position without touch is not reported", kGo, 0, {.pad = {0.9f, 0.1f}}, {false, {}, false, false, false, L}},
         // huawei: analogue trigger, Back.
-        {"huawei: half-pressed trigger is not pressed", kHuawei, 1, {.trigger = 0.5f}, {false, {}, false, false, false, R}},
+        {"huawei: half-pressed trigger is not pressed", kHuawei, 1, {.trigger = 0.5f, .pad = {}}, {false, {}, false, false, false, R}},
         {"huawei: click and Back", kHuawei, 1, {.click = true, .back = true, .pad = {0, 1}},
          {true, {0, 1}, true, false, true, R}},
         // htc/vive: trackpad, analogue trigger, menu is Back.
@@ -130,7 +130,7 @@ TEST_F(ControllerMappingTest, RecordedStatesPerProfile) {
          {.touchBound = false, .pad = {0, -0.6f}}, {true, {0, -0.6f}, false, false, false, L}},
         {"touch: without a sensor, a resting stick does not", kTouch, 0, {.touchBound = false, .pad = {0.1f, 0}},
          {false, {}, false, false, false, L}},
-        {"touch: stick click and B", kTouch, 1, {.touch = true, .click = true, .back = true},
+        {"touch: stick click and B", kTouch, 1, {.touch = true, .click = true, .back = true, .pad = {}},
          {true, {}, true, false, true, R}},
     };
     for (const Row& r : rows) {
@@ -244,11 +244,11 @@ TEST_F(ControllerMappingTest, ActiveControllerFollowsTheLastPress) {
 
 TEST_F(ControllerMappingTest, AnotherControllerInTheHandStartsFresh) {
     ControllerFrame f;
-    f.hands[1] = record(kVive, {.trigger = 0.8f});
+    f.hands[1] = record(kVive, {.trigger = 0.8f, .pad = {}});
     apply(f);
     EXPECT_TRUE(Headset::trigger());
     // Same hand, another profile, the trigger resting in the hysteresis band: released.
-    f.hands[1] = record(kHuawei, {.trigger = 0.5f});
+    f.hands[1] = record(kHuawei, {.trigger = 0.5f, .pad = {}});
     apply(f);
     EXPECT_FALSE(Headset::trigger());
 }

@@ -245,3 +245,42 @@ TEST(DesktopQuitDialog, KeyboardReachesQuitAndEscapeCloses) {
         EXPECT_TRUE(w.engine.quitRequested());
     }
 }
+
+TEST(DesktopQuitDialog, GamepadMovesWithTheDpadChoosesWithAAndBCancels) {
+    DesktopWorld w;
+    int index = attachPad();
+    ASSERT_GE(index, 0) << SDL_GetError();
+    w.frame();
+    SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(j, nullptr);
+    auto press = [&](SDL_GameControllerButton b) {
+        SDL_JoystickSetVirtualButton(j, b, 1);
+        SDL_JoystickUpdate();
+        w.frame();
+        SDL_JoystickSetVirtualButton(j, b, 0);
+        SDL_JoystickUpdate();
+        w.frame();
+    };
+    // B closes the dialog without quitting, and does not reopen it.
+    Headset::showQuitConfirmation();
+    w.frame();
+    ASSERT_NE(w.scene->find("Modal Dialog"), nullptr);
+    press(SDL_CONTROLLER_BUTTON_B);
+    w.frame();
+    EXPECT_EQ(w.scene->find("Modal Dialog"), nullptr);
+    EXPECT_FALSE(w.engine.quitRequested());
+    // D-pad left selects Quit, A chooses it, and the A press is no touchpad click.
+    Headset::showQuitConfirmation();
+    w.frame();
+    auto* d = w.scene->find("Modal Dialog")->getComponent<ModalDialog>();
+    press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(d->selectedButton(), 0);
+    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickUpdate();
+    w.frame();
+    EXPECT_FALSE(Headset::touchpadClicked());
+    EXPECT_TRUE(w.engine.quitRequested());
+    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickDetachVirtual(index);
+    w.frame();
+}

@@ -56,7 +56,10 @@ int main() {
         // The same scene, collected the same way, into the framebuffer.
         RenderCollector collector;
         RenderList list;
-        collector.collect(*scene, list, {fb.width(), fb.height(), false, 0.064f});
+        CollectOptions options;
+        options.width = fb.width();
+        options.height = fb.height();
+        collector.collect(*scene, list, options);
         render->renderer().render(list, fb.target());
         fb.read(offscreen);
     }
