@@ -44,6 +44,32 @@ TEST(UiRectLayout, NestedRectsFollowTheCanvasAndReferenceResolution) {
     EXPECT_EQ(w.canvas->toOutput({570, 20}), Vec3(1140, 40, 0));
 }
 
+TEST(UiRectLayout, OnlyLiveCanvasesAreLaidOutAndACanvasComesBackWhenEnabled) {
+    UiWorld w;
+    SceneObject* el = w.element("Box", nullptr, {0, 0}, {0, 0}, {10, 10}, {30, 20});
+    el->getComponent<UiRect>()->pivot = {0, 0};
+    w.frame();
+    EXPECT_EQ(UiWorld::rectOf(el), (Rect{10, 10, 30, 20}));
+    // A second canvas made at run time is found at once; a disabled one is left alone.
+    SceneObject* c2 = w.scene->createObject("Canvas 2");
+    c2->addComponent<Canvas>();
+    SceneObject* el2 = w.element("Box 2", &c2->transform(), {1, 1}, {1, 1}, {-5, -5}, {10, 10});
+    el2->getComponent<UiRect>()->pivot = {0, 0};
+    w.frame();
+    EXPECT_EQ(UiWorld::rectOf(el2), (Rect{1275, 715, 10, 10}));
+    EXPECT_EQ(Canvas::liveIn(*w.scene).size(), 2u);
+    w.canvas->setEnabled(false);
+    el->getComponent<UiRect>()->anchoredPosition = {50, 50};
+    w.frame();
+    EXPECT_EQ(UiWorld::rectOf(el), (Rect{10, 10, 30, 20})) << "a disabled canvas is not laid out";
+    EXPECT_EQ(Canvas::liveIn(*w.scene).size(), 1u);
+    w.canvas->setEnabled(true);
+    w.frame();
+    EXPECT_EQ(UiWorld::rectOf(el), (Rect{50, 50, 30, 20}));
+    c2->setActive(false);
+    EXPECT_EQ(Canvas::liveIn(*w.scene).size(), 1u);
+}
+
 TEST(LayoutGroups, HorizontalWithPaddingAndSpacing) {
     UiWorld w;
     SceneObject* row = w.element("Row", nullptr, {0, 0}, {0, 0}, {0, 0}, {400, 100}, false);
