@@ -151,9 +151,11 @@ TEST(SphereWaveformTest, TurningModesAndDegenerateAxes) {
         else EXPECT_LT(moved, 1e-4f) << c.what;
         EXPECT_EQ(w.log.count("WARNING: rotation axis set to 0 on Sphere SphereWaveform"), c.axis == Vec3{} ? 1 : 0)
             << c.what;
-        if (c.type == RotationType::Cross && c.turns)
-            for (size_t i = 0; i < objs.size(); ++i) // perpendicular to the object's direction and the axis
+        if (c.type == RotationType::Cross && c.turns) {
+            for (size_t i = 0; i < objs.size(); ++i) { // perpendicular to the object's direction and the axis
                 EXPECT_NEAR(math::dot(sw->turnAxes()[i], before[i] - Vec3{1, 0, 0}), 0, 1e-4) << c.what;
+            }
+        }
     }
 }
 

@@ -197,7 +197,9 @@ TEST(PadWaveformTest, RippleEdgeSettings) {
         EXPECT_EQ(w.pad->runningRipples(), 0) << c.what;
         if (std::string(c.what) == "width 1") // a single ripple colour sits at the gradient's end
             expectNear(w.ring(3)->startColor, {1, 0, 0, 1}, 1e-5f, c.what);
-        if (!c.runs) EXPECT_NEAR(w.height(c.lines - 1, 1), 0, 1e-6) << c.what;
+        if (!c.runs) {
+            EXPECT_NEAR(w.height(c.lines - 1, 1), 0, 1e-6) << c.what;
+        }
     }
 }
 

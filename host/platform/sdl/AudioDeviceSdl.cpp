@@ -2,9 +2,39 @@
 
 #include <SDL.h>
 
+#include "host/core/Log.h"
+
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
+
+namespace {
+// The handler's shape in the sound library (it takes printf arguments).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+void alsaToLog(const char*, int, const char* function, int, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Log::info(std::string("audio system: ") + (function ? std::string(function) + ": " : "") + text);
+}
+} // namespace
+
+void routeSystemAudioMessagesToLog() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Loaded the way SDL loads it, so both use the one instance; absent is fine.
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&alsaToLog);
+}
 
 namespace {
 
@@ -28,6 +58,7 @@ public:
 
     Result<void> start(int sampleRate, int maxBufferFrames, RenderFn render, void* user) override {
         stop();
+        routeSystemAudioMessagesToLog();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return makeError("SDL audio", std::string("cannot initialise: ") + SDL_GetError());
         m_sdlInit = true;
@@ -116,6 +147,7 @@ std::unique_ptr<AudioDevice> makeSdlAudioDevice(const std::string& deviceName) {
 
 std::vector<std::string> listSdlAudioDevices() {
     std::vector<std::string> out;
+    routeSystemAudioMessagesToLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return out;
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i)

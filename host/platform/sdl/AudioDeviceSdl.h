@@ -15,3 +15,8 @@ std::unique_ptr<AudioDevice> makeSdlAudioDevice(const std::string& deviceName = 
 std::vector<std::string> listSdlAudioDevices();
 // Makes the backend available as AudioDevices::create("sdl", name).
 void registerSdlAudioBackend();
+// The sound library under SDL on Linux prints its own complaints on stderr (no sound
+// card, an unknown device); from this call on they go to the log as info lines (the
+// trace, and the terminal with -v) instead. Call before SDL's audio starts; once is
+// enough, more calls do nothing.
+void routeSystemAudioMessagesToLog();

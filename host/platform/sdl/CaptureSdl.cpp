@@ -1,4 +1,5 @@
 #include "host/platform/sdl/CaptureSdl.h"
+#include "host/platform/sdl/AudioDeviceSdl.h"
 
 #include <SDL.h>
 
@@ -7,6 +8,7 @@
 namespace {
 bool audioUp() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return true;
+    routeSystemAudioMessagesToLog();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
