@@ -11,6 +11,7 @@
 #include "host/render/Camera.h"
 #include "host/time/Time.h"
 #include "host/ui/Canvas.h"
+#include "host/ui/Image.h"
 #include "host/ui/ModalDialog.h"
 #include "host/ui/Text.h"
 
@@ -73,8 +74,10 @@ void PlayerControls::pollInput() {
         if (age >= kTitleSeconds) {
             scene->destroy(t);
             m_title = nullptr;
-        } else if (Text* text = t->getComponentInChildren<Text>()) {
-            text->color.a = static_cast<float>(std::min(1.0, kTitleSeconds - age)); // the last second fades
+        } else {
+            float a = static_cast<float>(std::min(1.0, kTitleSeconds - age)); // the last second fades
+            if (Text* text = t->getComponentInChildren<Text>()) text->color.a = a;
+            if (UiImage* band = t->getComponentInChildren<UiImage>()) band->color.a = kBandAlpha * a;
         }
     }
 }
@@ -92,11 +95,19 @@ void PlayerControls::showTitle(Scene& scene) {
     }
     Vec3 fwd = rot * Vec3::forward();
     SceneObject* o = scene.createObject("Song Title");
-    o->transform().setPositionAndRotation(pos + fwd * kTitleDistance + rot * Vec3{0, -0.35f, 0}, rot);
-    o->transform().setLocalScale({0.0022f, 0.0022f, 0.0022f}); // canvas units to metres
+    o->transform().setPositionAndRotation(pos + fwd * kTitleDistance + rot * Vec3{0, -0.3f, 0}, rot);
+    o->transform().setLocalScale({0.0016f, 0.0016f, 0.0016f}); // canvas units to metres
     Canvas* c = o->addComponent<Canvas>();
     c->renderMode = CanvasRenderMode::WorldSpace;
-    c->worldSize = {1400, 120};
+    c->worldSize = {1100, 110};
+    // A dark band behind the text, so it reads over any scene.
+    SceneObject* band = scene.createObject("Band", &o->transform());
+    UiRect* br = band->addComponent<UiRect>();
+    br->anchorMin = {0, 0};
+    br->anchorMax = {1, 1};
+    UiImage* bi = band->addComponent<UiImage>();
+    bi->color = {0, 0, 0, kBandAlpha};
+    bi->raycastTarget = false;
     SceneObject* label = scene.createObject("Title", &o->transform());
     UiRect* r = label->addComponent<UiRect>();
     r->anchorMin = {0, 0};

@@ -22,7 +22,8 @@ class PlayerControls final : public Subsystem {
 public:
     static constexpr float kVolumeStep = 0.1f;
     static constexpr float kTitleSeconds = 5.0f; // shown, then faded out over the last second
-    static constexpr float kTitleDistance = 2.5f; // metres ahead of the head
+    static constexpr float kTitleDistance = 1.8f; // metres ahead of the head
+    static constexpr float kBandAlpha = 0.6f;     // the dark band behind the title
 
     const char* name() const override { return "controls"; }
     int order() const override { return 5; } // after the input backends poll
