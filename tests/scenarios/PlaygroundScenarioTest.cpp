@@ -23,7 +23,9 @@ struct Traced {
     json::Value args;
 };
 
-double num(const json::Value& v, size_t i) { return v.items.at(i).number; }
+double num(const json::Value& v, size_t i) {
+    return v.items.at(i).number;
+}
 
 // Scripted headset: the hand hangs 0.3 m below and 0.3 m ahead of the head. The arc
 // pitched 20 degrees down lands on the floor about 3 m ahead; from there the ball on
@@ -42,15 +44,17 @@ const char* kInput = R"([
 } // namespace
 
 TEST(PlaygroundScenario, TheScriptJumpsOntoTheFloorThenCarriesAndThrowsTheBall) {
-    const fs::path dir = fs::temp_directory_path() / ("beatscape-playground-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("beatscape-playground-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "input.json") << kInput;
-    const std::string cmd = std::string("\"") + BS_PLAYER +
-                            "\" --headless --seed 5 --seconds 7 --scene-file scenes/playground.json --input \"" +
-                            (dir / "input.json").string() + "\" --trace \"" + (dir / "trace.jsonl").string() +
-                            "\" --trace-events OnTeleport,OnGrab,OnRelease > \"" + (dir / "out.log").string() +
-                            "\" 2>&1";
+    const std::string cmd =
+        std::string("\"") + BS_PLAYER +
+        "\" --headless --seed 5 --seconds 7 --scene-file scenes/playground.json --input \"" +
+        (dir / "input.json").string() + "\" --trace \"" + (dir / "trace.jsonl").string() +
+        "\" --trace-events OnTeleport,OnGrab,OnRelease > \"" + (dir / "out.log").string() +
+        "\" 2>&1";
     const int rc = std::system(cmd.c_str());
     ASSERT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << "see " << (dir / "out.log");
 
@@ -63,8 +67,10 @@ TEST(PlaygroundScenario, TheScriptJumpsOntoTheFloorThenCarriesAndThrowsTheBall) 
         if (!v) continue;
         const json::Value* kind = v->find("kind");
         if (!kind || !kind->isString()) continue;
-        if (kind->string == "event") events.push_back({v->find("name")->string, v->find("t")->number, *v->find("args")});
-        if (kind->string == "log" && v->find("level")->string == "error") errors.push_back(v->find("text")->string);
+        if (kind->string == "event")
+            events.push_back({v->find("name")->string, v->find("t")->number, *v->find("args")});
+        if (kind->string == "log" && v->find("level")->string == "error")
+            errors.push_back(v->find("text")->string);
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(events.size(), 3u) << "one jump, one grab, one release";
@@ -86,7 +92,8 @@ TEST(PlaygroundScenario, TheScriptJumpsOntoTheFloorThenCarriesAndThrowsTheBall) 
     EXPECT_NEAR(num(grab.args.items.at(1), 1), 1.1, 0.02) << "taken off its plinth";
     // The hand after the jump: the rig's spot + 1.6 m + the controller's offset.
     const double hz = num(to, 2) + 0.3;
-    EXPECT_NEAR(grab.args.items.at(2).number, std::hypot(6.0 - 0.2 - hz, 1.3 - 0.2 - 1.1 + 0.2), 0.15)
+    EXPECT_NEAR(grab.args.items.at(2).number, std::hypot(6.0 - 0.2 - hz, 1.3 - 0.2 - 1.1 + 0.2),
+                0.15)
         << "carried at the distance it was hit";
 
     const Traced& release = events[2];
@@ -94,7 +101,8 @@ TEST(PlaygroundScenario, TheScriptJumpsOntoTheFloorThenCarriesAndThrowsTheBall) 
     EXPECT_NEAR(release.t, 4.21, 1.0 / 60 + 1e-6);
     EXPECT_EQ(release.args.items.at(0).string, "Ball");
     const json::Value& v = release.args.items.at(2);
-    const double speed = std::sqrt(num(v, 0) * num(v, 0) + num(v, 1) * num(v, 1) + num(v, 2) * num(v, 2));
+    const double speed =
+        std::sqrt(num(v, 0) * num(v, 0) + num(v, 1) * num(v, 1) + num(v, 2) * num(v, 2));
     EXPECT_GT(speed, 3.0) << "thrown, not dropped";
     EXPECT_LT(speed, 30.0);
     EXPECT_GT(num(v, 0), 2.0) << "the swing went to the right";

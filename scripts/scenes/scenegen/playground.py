@@ -33,7 +33,7 @@ def prop(name, position, kind, colour, size, grab):
     if kind == "ball":
         shape = [mesh("Sphere", "Lit", colour, scaled(colour, 0.35)), {"component": "SphereCollider", "radius": 0.5,
                                                                       "friction": 0.7, "bounciness": 0.35}]
-        body = {"component": "RigidBody", "mass": 0.6, "drag": 0.15, "angularDrag": 0.6, "continuous": True,
+        body = {"component": "RigidBody", "mass": 0.6, "drag": 0.3, "angularDrag": 1.0, "continuous": True,
                 "interpolate": True}
     else:
         shape = [mesh("Cube", "Lit", colour, scaled(colour, 0.25)), {"component": "BoxCollider", "friction": 0.6}]
@@ -79,7 +79,7 @@ def build():
     grab_laser = obj("Grab Laser", components=[{
         "component": "StandardLaserPointer", "laserMaterial": {"shader": "Particles/Additive", "color": [1, 1, 1]},
         "laserStartColor": list(laser_colour), "laserEndColor": [1.0, 0.75, 0.3, 0.0], "laserDistance": 1.5,
-        "reticle": "Grab Reticle", "reticleDistance": 14, "reticleColor": list(laser_colour),
+        "reticle": "Grab Reticle", "reticleDistance": 30, "reticleColor": list(laser_colour),
         "colliderRaycast": True, "layersToCheck": 1 << PROP_LAYER}])
     # The hand hangs at head height and does not turn with the head: the controller's
     # position and orientation are its local pose.
@@ -103,7 +103,11 @@ def build():
         # The ramp balls roll down: tilted towards the floor, not for standing on.
         walkable("Ramp", (5, 0.9, 9), (3, 0.2, 7), (0.45, 0.3, 0.15), rotation=(-14, 0, 0), receiver=False),
         walkable("Ramp Top", (5, 0.87, 13.5), (3, 1.74, 2), (0.45, 0.3, 0.15), receiver=False),
-        walkable("Back Wall", (0, 1.5, 20.5), (40, 3, 1), (0.12, 0.14, 0.2), receiver=False),
+        # Walls all round keep thrown things in (and stop the arc).
+        walkable("Back Wall", (0, 2, 20.5), (42, 4, 1), (0.12, 0.14, 0.2), receiver=False),
+        walkable("Front Wall", (0, 2, -20.5), (42, 4, 1), (0.12, 0.14, 0.2), receiver=False),
+        walkable("Left Wall", (-20.5, 2, 0), (1, 4, 40), (0.12, 0.14, 0.2), receiver=False),
+        walkable("Right Wall", (20.5, 2, 0), (1, 4, 40), (0.12, 0.14, 0.2), receiver=False),
     ]
     pads = [obj(f"Pad {i}", (x, 0.01, z), scale=(1.2, 0.01, 1.2), components=[
         mesh("Cylinder", "Unlit", hsv(0.55 + 0.1 * i, 0.6, 0.5))]) for i, (x, z) in enumerate(
