@@ -70,6 +70,8 @@ void TactoModule::makeCamera() {
 }
 
 void TactoModule::setUIRay(Vec3 origin, Quat orientation, float distance) {
+    if (!TactoUtilities::equals(origin, rayOrigin) || math::angle(orientation, rayOrientation) > 1e-3f)
+        m_rayMoved = true;
     rayOrigin = origin;
     rayOrientation = orientation;
     uiMaxDistance = distance;
@@ -116,9 +118,11 @@ bool TactoModule::shouldActivate() const {
     if (!isActiveAndEnabled()) return false;
     // A waiting trigger press or release counts too: beside the mouse module, the
     // trigger alone would otherwise never reach the UI.
+    // So does a pointer that moved its ray: where nothing else is used (a headset, or
+    // a desktop whose mouse rests) the laser and the gaze hover without a press.
     return submit || cancel || !isZero(leftStick) || !isZero(dpad) ||
            !TactoUtilities::equals(touchpad.currentTouchPosition, TC::NOT_TOUCHING) || triggerDownThisFrame ||
-           triggerUpThisFrame;
+           triggerUpThisFrame || m_rayMoved;
 }
 
 void TactoModule::activateModule(EventSystem& es) {
@@ -136,12 +140,14 @@ void TactoModule::deactivateModule(EventSystem& es) {
 void TactoModule::passedOver() {
     // Presses that came while another module had the UI went to its pointer, not ours.
     triggerDownThisFrame = triggerUpThisFrame = false;
+    m_rayMoved = false;
     if (submitForOneFrame) submit = submitForOneFrame = false;
     if (cancelForOneFrame) cancel = cancelForOneFrame = false;
 }
 
 void TactoModule::process(EventSystem& es) {
     if (!UICamera) makeCamera();
+    m_rayMoved = false;
     // A selection that stood when the pass began (set by the scene, the default
     // selection or navigation) survives it; only one made by this pass's press is
     // cleared at the end, so submit and navigation keep working on a selected element.

@@ -75,4 +75,5 @@ private:
     Ref<SceneObject> m_lastPress;  // the element pressed before, for counting clicks
     Ref<SceneObject> m_rawPress;   // what the ray was on when the trigger went down
     bool m_subscribed = false;
+    bool m_rayMoved = false; // setUIRay gave another ray since the last pass
 };

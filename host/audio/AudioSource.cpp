@@ -32,7 +32,8 @@ void AudioSource::Describe(ComponentType<AudioSource>& t) {
         .method("pause", &AudioSource::pause)
         .method("unPause", &AudioSource::unPause)
         .method("stop", &AudioSource::stop)
-        .method("setTime", &AudioSource::setTime);
+        .method("setTime", &AudioSource::setTime)
+        .method("setVolume", &AudioSource::setVolume);
 }
 
 const std::vector<AudioSource*>& AudioSource::withVoices() { return voiced(); }

@@ -27,6 +27,10 @@ class AudioSource : public Component {
 public:
     std::shared_ptr<AudioClip> clip;
     float volume = 1.0f;
+    // For scene-bound actions (a volume slider): kept in [0, 1]; NaN is ignored.
+    void setVolume(float v) {
+        if (v == v) volume = v < 0 ? 0.0f : v > 1 ? 1.0f : v;
+    }
     bool mute = false;
     bool loop = false;
     // Starts the clip each time the source becomes live (scene load, activation).

@@ -115,9 +115,12 @@ TEST(PointerScenario, ScriptedHeadsetDrivesTheHubAndTheLaserClicksItsTarget) {
     ASSERT_EQ(touches.size(), 1u) << "the scripted headset's touch reaches the hub";
     EXPECT_NEAR(touches[0].t, 0.5, 1.0 / 60 + 1e-6);
 
+    // The clicks in the pointer scene (the home scene it loads has a hub of its own).
+    ASSERT_GE(r.scenes.size(), 2u) << "the home scene was loaded";
     auto clicks = named(r, "On_ClickStart");
     std::vector<std::pair<double, std::string>> got;
-    for (auto& c : clicks) got.emplace_back(c.t, c.args.items.at(0).find("button")->string);
+    for (auto& c : clicks)
+        if (c.t < r.scenes.back().first) got.emplace_back(c.t, c.args.items.at(0).find("button")->string);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].second, "GearVRTrigger");
     EXPECT_NEAR(got[0].first, 1.0, 1.0 / 60 + 1e-6);
@@ -126,11 +129,10 @@ TEST(PointerScenario, ScriptedHeadsetDrivesTheHubAndTheLaserClicksItsTarget) {
     EXPECT_EQ(got[2].second, "GearVRTouchClick");
     EXPECT_NEAR(got[2].first, 2.2, 1.0 / 60 + 1e-6);
 
-    // One motion event per frame while the pointer scene runs (the home scene that the
-    // click loads has no hub).
-    ASSERT_GE(r.scenes.size(), 2u) << "the home scene was loaded";
+    // One motion event per frame while the pointer scene runs.
     const double left = r.scenes.back().first;
     auto motion = named(r, "On_Motion");
+    std::erase_if(motion, [left](const auto& m) { return m.t >= left; });
     EXPECT_NEAR(static_cast<double>(motion.size()), left * 60, 2.0);
     bool turned = false;
     for (auto& m : motion)

@@ -15,4 +15,5 @@ SCENES = {
     "scene3": "scene3.json",
     "scene4": "scene4.json",
     "playground": "playground.json",
+    "viewer": "viewer.json",
 }

@@ -1,13 +1,18 @@
-"""The home scene (content/scenes/home.json): a song plays and nothing leaves."""
+"""The home scene (content/scenes/home.json): a song plays, nothing leaves on its own, and a
+menu in front of the listener (pressed with the laser, the gaze or the mouse) opens any
+scene behind the loading screen."""
 import math
 
 from .common import (
     obj, mesh, hsv, scaled, color_change, particles, analysis, arc, floor, load_kept, set_sky, write,
     title_canvas, portal)
+from .menu import home_menu
 
 
 def build():
     d, kept = load_kept("home.json")
+    # The controller's laser leaves from here (the controller's pose is in the head's frame).
+    kept["Main Camera"]["children"] = [obj("Laser Origin")]
     set_sky(kept["Main Camera"], (0.02, 0.02, 0.06), (0.16, 0.08, 0.2), (0.01, 0.01, 0.03))
     n = 12
     stones = []
@@ -30,5 +35,5 @@ def build():
         {"component": "Light", "type": "Directional", "color": [0.8, 0.7, 1], "intensity": 0.6}])
     objects = [kept["Main Camera"], light, kept["Frame Rate"], kept["Song Shuffle"], analysis(),
                floor((0.06, 0.05, 0.09)), title_canvas("beatscape", "music you can walk into", (0.95, 0.85, 1, 1)),
-               portal((0, 2.5, 8), 1.8, 15, 2.4), stone_set, glow, dust]
+               portal((0, 2.5, 8), 1.8, 15, 2.4), stone_set, glow, dust] + home_menu()
     write("home.json", {"name": "Home", "objects": objects, "templates": []})
