@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -624,4 +625,20 @@ std::string readTitleTag(const std::string& path) {
     sf_close(f);
     if (title.empty()) return {};
     return artist.empty() ? title : artist + " - " + title;
+}
+
+// The MP3 decoder under the audio file library prints notes of its own on stderr ("Note:
+// Illegal Audio-MPEG-Header ... Trying to resync..."); the library reports what matters
+// through its return codes, which become our one error line. So every decoder handle is
+// made quiet just before it opens a file: this definition stands in for the decoder's own
+// (the executable's symbols come first) and forwards to it.
+extern "C" int mpg123_open_handle(void* handle, void* io) {
+    using Open = int (*)(void*, void*);
+    using Param = int (*)(void*, int, long, double);
+    static Open realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "mpg123_open_handle"));
+    static Param param = reinterpret_cast<Param>(dlsym(RTLD_NEXT, "mpg123_param2"));
+    constexpr int kAddFlags = 2;    // MPG123_ADD_FLAGS
+    constexpr long kQuiet = 0x20;   // MPG123_QUIET
+    if (param && handle) param(handle, kAddFlags, kQuiet, 0.0);
+    return realOpen ? realOpen(handle, io) : -1;
 }

@@ -93,3 +93,10 @@ foreach(case "--frame-rate nan|--frame-rate: must be a finite number from 1 to 1
   string(FIND "${err}" "${want}" at)
   expect("NOT at EQUAL -1" "${args}: the line lacks \"${want}\": ${err}")
 endforeach()
+
+# An MP3 with a damaged stretch: the decoder resyncs quietly (its own notes never reach
+# the terminal) and the song is analysed.
+execute_process(COMMAND "${ANALYZE}" -q -o "${WORK}/out/resync.json" "${DATA}/resync.mp3"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0" "the damaged MP3 was not analysed: ${err}")
+expect("NOT err MATCHES \"Note:|resync\"" "the decoder's own notes reached stderr: ${err}")
