@@ -61,7 +61,7 @@ def build():
         {"component": "KeyActions", "key": k, "onKeyDown": [camera_op(op)], "onKeyUp": [camera_op("BtnStop")]}
         for k, op in (("w", "OnBtnForwDown"), ("s", "OnBtnBackDown"), ("a", "OnBtnLeftDown"), ("d", "OnBtnRightDown"))])
     quit_ = obj("Quit", components=[{"component": "GameControl"}])
-    objects = [cam, sun, floor((0.3, 0.4, 0.3), size=60), obj("Road", (0, 0.01, 0), scale=(4, 1, 30), components=[
+    objects = [cam, sun, floor((0.3, 0.4, 0.3), size=60), obj("Road", (0, 0.01, 0), scale=(0.4, 1, 3), components=[
         mesh("Plane", "Lit", (0.2, 0.2, 0.22))]), obj("Lamps", children=lamps), obj("Houses", children=houses),
         controls, keys, quit_, event_system(controller=False)]
     write("viewer.json", {"name": "Desktop Viewer", "objects": objects, "templates": []})
