@@ -47,7 +47,7 @@ static void BM_CollectBusyScene(benchmark::State& state) {
     RenderCollector collector;
     RenderList list;
     for (auto _ : state) {
-        collector.collect(*scene, list, {1280, 720});
+        collector.collect(*scene, list, CollectOptions{}); // 1280 x 720
         benchmark::DoNotOptimize(list.meshes.data());
     }
     state.counters["particles"] = static_cast<double>(list.particles.size());

@@ -175,7 +175,7 @@ static void BM_WaveformsCollect(benchmark::State& state) {
     RenderCollector collector;
     RenderList list;
     for (auto _ : state) {
-        collector.collect(*w.engine.scene(), list, {1280, 720});
+        collector.collect(*w.engine.scene(), list, CollectOptions{}); // 1280 x 720
         benchmark::DoNotOptimize(list.linePoints.data());
     }
 }

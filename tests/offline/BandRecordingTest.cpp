@@ -3,6 +3,9 @@
 // them): each must land on the true beats, at the true tempo, without a phase flip.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "offline/Analyzer.h"
 #include "offline/Scoring.h"
 
@@ -16,6 +19,8 @@ struct BandCase {
     size_t phaseMarks;  // phase changes a plot may mark (a tempo step may show as one)
     const char* what;
 };
+// The case by its file, in test output instead of its raw bytes.
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.file; }
 std::string dataPath(const std::string& name) { return std::string(BS_OFFLINE_TEST_DATA) + "/" + name; }
 } // namespace
 
@@ -43,4 +48,5 @@ INSTANTIATE_TEST_SUITE_P(
     Rendered, BandRecordings,
     ::testing::Values(BandCase{"band_pickup_97", 97, 5, 0, "a rock band starting on a one-beat pickup"},
                       BandCase{"band_tempo_step", 132, 17, 1, "104 BPM, then 132 from 13.8 s"},
-                      BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"}));
+                      BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.file); });

@@ -2,8 +2,11 @@
 // inside the scoring window (F-measure over 0.9 after the first 5 s).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <numbers>
 #include <random>
 
@@ -80,6 +83,18 @@ struct GrooveCase {
     double bpm, endBpm;
     const char* what;
 };
+// The case by its description, in test output instead of its raw bytes.
+void PrintTo(const GrooveCase& c, std::ostream* os) { *os << c.what; }
+// A description as a stable test name ("snare on 3, beat in the hats" -> "snare_on_3_beat_in_the_hats").
+std::string nameOf(const char* what) {
+    std::string n;
+    for (const char* p = what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        else if (!n.empty() && n.back() != '_') n += '_';
+    }
+    while (!n.empty() && n.back() == '_') n.pop_back();
+    return n;
+}
 
 class Grooves : public ::testing::TestWithParam<GrooveCase> {};
 
@@ -102,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Synthesized, Grooves,
                                            GrooveCase{SongStyle::Breakbeat, 132, 0, "syncopated kicks and ghost notes"},
                                            GrooveCase{SongStyle::HalfTime, 140, 0, "snare on 3, beat in the hats"},
                                            GrooveCase{SongStyle::Swing, 110, 0, "triplet swing"},
-                                           GrooveCase{SongStyle::Ballad, 84, 94, "slow, drifting tempo"}));
+                                           GrooveCase{SongStyle::Ballad, 84, 94, "slow, drifting tempo"}),
+                         [](const ::testing::TestParamInfo<GrooveCase>& info) { return nameOf(info.param.what); });
 
 TEST(OnsetStrength, PeaksAtTheOnsets) {
     auto [x, truth] = clickTrack(6, [](double) { return 100.0; });

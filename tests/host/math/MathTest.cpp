@@ -2,6 +2,8 @@
 // left-handed turns, look rotation, slerp, angles, and the zero-length guards.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "host/math/Math.h"
@@ -37,6 +39,7 @@ Quat qz(float d) { return math::angleAxis(d, Vec3::forward()); }
 struct EulerCase {
     Vec3 deg;
 };
+void PrintTo(const EulerCase& c, std::ostream* os) { *os << c.deg.x << "_" << c.deg.y << "_" << c.deg.z; }
 
 class EulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
 

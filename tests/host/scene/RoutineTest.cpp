@@ -2,6 +2,8 @@
 // startRoutine, and the ways a routine ends (deactivation, destroy, stop, the scene).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include "tests/host/scene/Probe.h"
@@ -104,6 +106,7 @@ struct StepCase {
     int frames;
     std::vector<int> resumesPerFrame;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << "dt " << c.frameDt << " x" << c.frames; }
 
 class RoutinePhysics : public Routines, public ::testing::WithParamInterface<StepCase> {};
 

@@ -2,6 +2,8 @@
 // from the calling frame, runs dropped with the component and with the scene.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@ struct DelayCase {
     uint64_t callFrame; // frame whose onFrame schedules
     uint64_t runFrame;  // frame whose scheduled phase runs it
 };
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << "delay " << c.delay << " from frame " << c.callFrame; }
 
 class ScheduleDelay : public Schedule, public ::testing::WithParamInterface<DelayCase> {};
 

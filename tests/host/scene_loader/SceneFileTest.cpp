@@ -2,6 +2,8 @@
 // hierarchy and into templates, overrides, and the one-line errors of broken files.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -276,6 +278,7 @@ struct BrokenCase {
     const char* text;
     const char* message; // the whole line
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 
 class BrokenFiles : public SceneFileTest, public ::testing::WithParamInterface<BrokenCase> {};
 

@@ -3,6 +3,8 @@
 // scene clock and the virtual clock of headless runs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -42,6 +44,7 @@ struct StepCase {
     int maxSteps = 8;
     float fixed = 0.02f;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class PhysicsSteps : public ::testing::TestWithParam<StepCase> {};
 

@@ -2,6 +2,8 @@
 // values, and the one-line errors of broken scripts.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "host/core/Log.h"
 #include "host/platform/scripted/ScriptedInput.h"
 #include "host/platform/scripted/VirtualClock.h"
@@ -132,6 +134,8 @@ struct BadScript {
     const char* text;
     const char* message;
 };
+// Cases print as their expected message, not their bytes (test names stay stable).
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.message; }
 class BrokenScripts : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(BrokenScripts, AreOneLineWithFileLineAndColumn) {
