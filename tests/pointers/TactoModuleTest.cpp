@@ -6,6 +6,7 @@
 #include "host/render/Camera.h"
 #include "host/ui/Canvas.h"
 #include "host/ui/Image.h"
+#include "host/ui/InputModule.h"
 #include "host/ui/Selectable.h"
 #include "host/ui/Slider.h"
 #include "host/ui/UiSubsystem.h"
@@ -302,4 +303,61 @@ TEST(TactoModule, TouchEndLeavesTheHubsRecordToLaterHandlers) {
     EXPECT_NEAR(seen.y, -0.2f, 1e-4);
     // The module's own copy has let go.
     EXPECT_TRUE(TactoUtilities::equals(w.module->touchpad.currentTouchPosition, TC::NOT_TOUCHING));
+}
+
+TEST(TactoModule, BesideTheMouseModuleADesktopClickClicksOnce) {
+    // On the desktop the left button is both the mouse's and the emulated controller's
+    // trigger: the mouse module has the UI while the mouse is used, and the trigger
+    // press it already handled must not press the button a second time.
+    UiPointerWorld w;
+    SceneObject* es = &w.events->object();
+    w.scene().destroy(w.module);
+    es->addComponent<MouseInputModule>();
+    w.module = es->addComponent<TactoModule>();
+    // The window's mouse, written in the input poll after the frame's state turned over.
+    struct MouseFeed final : Subsystem {
+        Vec2 at;
+        bool button = false;
+        const char* name() const override { return "test mouse"; }
+        int order() const override { return 100; }
+        void pollInput() override {
+            Input::current().mouseDelta = at - Input::current().mousePosition;
+            Input::current().mousePosition = at;
+            Input::current().mouseButtons[0] = button;
+        }
+    };
+    auto feed = std::make_unique<MouseFeed>();
+    MouseFeed* mouse = feed.get();
+    w.engine.addSubsystem(std::move(feed));
+    w.button("Play", {0, 0});
+    w.start();
+    w.frame();
+    Vec3 at = w.canvas->transform().transformPoint({0, 0, 0});
+    Vec3 px = Camera::mainIn(w.scene())->worldToScreenPoint(at);
+    auto desktop = [&](bool button, int n) {
+        for (int i = 0; i < n; ++i) {
+            mouse->at = {px.x + static_cast<float>(i % 2), px.y}; // a hand on the mouse
+            mouse->button = button;
+            w.trigger(button);
+            w.aimAt({0, 0}); // the laser on the same button
+        }
+    };
+    desktop(false, 3);
+    desktop(true, 5);
+    desktop(false, 5);
+    // The mouse comes to rest: nothing of that click is left for the controller module
+    // to fire when it next has the UI.
+    mouse->at = {px.x, px.y};
+    w.frames(3);
+    EXPECT_EQ(w.journal.count("Play.onClick"), 1);
+    EXPECT_EQ(w.journal.count("Canvas/Play.PointerDown"), 1);
+    // The trigger alone (T on the keyboard), with the mouse at rest, is the laser's.
+    w.journal.clear();
+    for (bool down : {true, false}) {
+        w.trigger(down);
+        w.aimAt({0, 0});
+        w.aimAt({0, 0});
+        w.aimAt({0, 0});
+    }
+    EXPECT_EQ(w.journal.count("Play.onClick"), 1);
 }
