@@ -37,10 +37,14 @@ Text* label(Scene& s, Transform* parent, const char* name, const std::string& te
 ModalDialog* ModalDialog::open(Scene& scene, std::string title, std::string message,
                                std::string confirmLabel, std::string cancelLabel,
                                std::function<void()> onConfirm, std::function<void()> onCancel) {
-    if (!EventSystem::current()) {
-        SceneObject* es = scene.createObject("EventSystem");
-        es->addComponent<EventSystem>();
-        es->addComponent<MouseInputModule>();
+    if (EventSystem* es = EventSystem::current()) {
+        // The scene's own modules may all be controller pointers; the mouse must reach
+        // the dialog's buttons too (the module takes over only while the mouse is used).
+        if (!es->getComponent<MouseInputModule>()) es->object().addComponent<MouseInputModule>();
+    } else {
+        SceneObject* o = scene.createObject("EventSystem");
+        o->addComponent<EventSystem>();
+        o->addComponent<MouseInputModule>();
     }
     SceneObject* root = scene.createObject("Modal Dialog");
     Canvas* c = root->addComponent<Canvas>();

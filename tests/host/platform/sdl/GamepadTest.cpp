@@ -10,6 +10,7 @@
 #include "host/input/Input.h"
 #include "host/platform/sdl/SdlPlatform.h"
 #include "host/time/Time.h"
+#include "host/ui/InputModule.h"
 #include "host/ui/ModalDialog.h"
 #include "host/ui/UiRect.h"
 
@@ -283,4 +284,16 @@ TEST(DesktopQuitDialog, GamepadMovesWithTheDpadChoosesWithAAndBCancels) {
     SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 0);
     SDL_JoystickDetachVirtual(index);
     w.frame();
+}
+
+TEST(DesktopQuitDialog, TheMouseReachesItInASceneWhoseEventSystemHasNoMouseModule) {
+    DesktopWorld w;
+    SceneObject* es = w.scene->createObject("Scene Events");
+    es->addComponent<EventSystem>();
+    w.frame();
+    ASSERT_EQ(es->getComponent<MouseInputModule>(), nullptr);
+    Headset::showQuitConfirmation();
+    w.frame();
+    EXPECT_NE(es->getComponent<MouseInputModule>(), nullptr) << "the dialog's buttons cannot be clicked";
+    EXPECT_EQ(w.scene->find("EventSystem"), nullptr) << "a second event system";
 }
