@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/player/PlayerControls.h"
+#include "host/audio/AudioClip.h"
 #include "host/audio/AudioSubsystem.h"
 #include "host/audio/NowPlaying.h"
 #include "host/input/Headset.h"
@@ -104,4 +105,16 @@ TEST(PlayerControls, TheTitleHangsAheadOfTheHeadThenGoes) {
     EXPECT_GT(text->color.a, 0.4f);
     w.frames(40);
     EXPECT_EQ(w.engine.scene()->find("Song Title"), nullptr);
+}
+
+TEST(SongTitle, FromTheTagsElseTheFileName) {
+    LogCapture quiet;
+    auto tagged = AudioClip::load(std::string(BS_APP_TEST_DATA) + "/tagged.flac");
+    ASSERT_FALSE(tagged->empty());
+    EXPECT_EQ(tagged->title(), "The Testers - Night Drive");
+    EXPECT_EQ(tagged->name(), "tagged");
+    auto plain = AudioClip::load(std::string(BS_APP_TEST_DATA) + "/untagged_song.flac");
+    ASSERT_FALSE(plain->empty());
+    EXPECT_EQ(plain->title(), "untagged_song");
+    EXPECT_EQ(readTitleTag(std::string(BS_APP_TEST_DATA) + "/no_such_file.flac"), "");
 }
