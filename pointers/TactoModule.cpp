@@ -5,6 +5,7 @@
 #include "host/render/Camera.h"
 #include "host/time/Time.h"
 #include "host/ui/Canvas.h"
+#include "host/ui/ModalDialog.h"
 #include "input/TactoHelper.h"
 #include "input/TactoUtilities.h"
 
@@ -217,7 +218,11 @@ void TactoModule::rayPass(EventSystem& es) {
     const Vec3 camPos = ct.position();
     const Vec3 fwd = ct.forward();
     const Vec3 start = cam->screenToWorldPoint({pos.x, pos.y, cam->nearClipPlane});
-    auto hits = UiRaycast::fromRay(scene(), start, fwd);
+    // An open dialog (the quit confirmation) takes the whole UI: what lies behind it in
+    // the world cannot be pointed at until it closes.
+    std::vector<UiHit> hits;
+    const ModalDialog* dialog = scene().findFirst<ModalDialog>();
+    if (!dialog || !dialog->isOpen()) hits = UiRaycast::fromRay(scene(), start, fwd);
     result = hits.empty() ? UiHit{} : hits.front();
     uiHitPosition = TC::NOT_VALID;
     if (result.object) {

@@ -7,6 +7,7 @@
 #include "host/ui/Canvas.h"
 #include "host/ui/Image.h"
 #include "host/ui/InputModule.h"
+#include "host/ui/ModalDialog.h"
 #include "host/ui/Selectable.h"
 #include "host/ui/Slider.h"
 #include "host/ui/UiSubsystem.h"
@@ -356,6 +357,30 @@ TEST(TactoModule, BesideTheMouseModuleADesktopClickClicksOnce) {
     for (bool down : {true, false}) {
         w.trigger(down);
         w.aimAt({0, 0});
+        w.aimAt({0, 0});
+        w.aimAt({0, 0});
+    }
+    EXPECT_EQ(w.journal.count("Play.onClick"), 1);
+}
+
+TEST(TactoModule, AnOpenDialogKeepsTheRayOffTheWorldMenuBehindIt) {
+    UiPointerWorld w;
+    w.button("Play", {0, 0});
+    w.start();
+    w.frame();
+    ModalDialog* d = ModalDialog::open(w.scene(), "Quit?", "Leave?", "Quit", "Cancel", {}, {});
+    w.aimAt({0, 0});
+    EXPECT_TRUE(TactoUtilities::equals(w.module->getuiHitPosition(), TC::NOT_VALID));
+    for (bool down : {true, false}) {
+        w.trigger(down);
+        w.aimAt({0, 0});
+        w.aimAt({0, 0});
+    }
+    EXPECT_EQ(w.journal.count("Play.onClick"), 0);
+    d->cancel();
+    w.frame();
+    for (bool down : {true, false}) {
+        w.trigger(down);
         w.aimAt({0, 0});
         w.aimAt({0, 0});
     }
