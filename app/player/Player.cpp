@@ -72,6 +72,9 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
         ->capture_default_str();
     app.add_flag("--fullscreen", o.fullscreen, "start the desktop window fullscreen (F11 toggles)");
     app.add_option("--size", o.frameSize, "size of headless frames, WxH pixels")->check(cli::size())->capture_default_str();
+    app.add_option("--msaa", o.msaa, "samples per pixel of the window and headless frames (1: none)")
+        ->check(cli::whole(1, 16))
+        ->capture_default_str();
     app.add_option("--input", o.inputFile, "scripted key and controller timeline (JSON)");
     app.add_option("--trace", o.traceFile, "write a JSONL trace of the run");
     app.add_option("--trace-events", o.traceEvents,
@@ -144,7 +147,7 @@ bool Player::installOutputs(bool headless) {
         // in for the headset, the SDL sound device, and frames paced on the real clock.
         cli::Size size;
         cli::parseSize(m_opt.windowSize, size); // checked when the flags were read
-        auto win = SdlWindow::create("beatscape", size.width, size.height, true);
+        auto win = SdlWindow::create("beatscape", size.width, size.height, true, m_opt.msaa);
         if (!win) {
             Log::error("window: " + win.error().message());
             return false;
@@ -166,6 +169,7 @@ bool Player::installOutputs(bool headless) {
         RenderSubsystem::Options ro;
         ro.width = size.width;
         ro.height = size.height;
+        ro.msaa = m_opt.msaa;
         auto r = makeOffscreenRenderer(m_opt.framesOut, m_opt.every, ro);
         if (!r) {
             Log::error("--frames-out: " + r.error().message());

@@ -22,6 +22,7 @@ struct PlayerOptions {
     bool verbose = false;          // info lines on the terminal too
     std::string windowSize = "1280x720"; // the desktop window, WxH
     bool fullscreen = false;
+    int msaa = 4; // samples per pixel (1: no multisampling)
     std::string frameSize = "1280x720";  // headless frames, WxH
     int scene = 0;
     std::string sceneFile;       // a scene outside the list (for scene authors)

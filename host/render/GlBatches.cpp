@@ -1,124 +1,277 @@
-// The frame's batches, built once per frame for every view: surfaces grouped by what a
-// draw call shares (transparent ones back to front), sprite quads, particle runs, and
-// their upload.
+// The frame's draws, built once per frame for every view. Opaque draws are grouped by
+// what a draw call shares. Blended draws of every kind (surfaces, sprites, lines,
+// particles) go back to front together by object depth from the first view; an
+// additive instanced group, a line and a particle batch each sort as one unit at the
+// centre of its bounds, and neighbours in that order that share kind, pass, layer and
+// what the draw binds merge into one call.
 #include "host/render/GlRendererImpl.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
 
-void GlRenderer::Impl::buildSurfaces(const RenderList& list, Vec3 eye) {
+namespace {
+struct Bounds {
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    void add(Vec3 p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    Vec3 centre() const { return (lo + hi) * 0.5f; }
+};
+Vec3 translation(const Mat4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+} // namespace
+
+void GlRenderer::Impl::addSurfaceInstance(const MeshItem& item, const Material* mat) {
+    SurfaceInstance inst;
+    std::memcpy(inst.model, item.model.data(), sizeof inst.model);
+    inst.color = mat->color();
+    Color e = mat->emissionColor();
+    float strength = mat->getFloat("_Emission", 1.0f);
+    inst.emission = {e.r * strength, e.g * strength, e.b * strength, 1};
+    Color bc = mat->getColor("_BlendColor");
+    inst.blend = {bc.r, bc.g, bc.b, mat->getFloat("_Blend", 0.0f)};
+    surfaceInst.push_back(inst);
+}
+
+void GlRenderer::Impl::addSpriteQuad(const SpriteItem& s, const Material* mat) {
+    // The renderer's flipX mirrors one sprite; "_Flip" = -1 on the material mirrors
+    // every sprite that uses it. Either asks for a mirror: they do not cancel.
+    bool flipX = s.flipX || mat->getInt("_Flip", 1) < 0;
+    Color c = s.color * mat->color();
+    for (int k = 0; k < 4; ++k) {
+        float cx = (k & 1) ? 0.5f : -0.5f, cy = (k & 2) ? 0.5f : -0.5f;
+        // Corner (-0.5, 0.5) shows the top left of the picture (v grows downwards).
+        float tu = cx + 0.5f, tv = 0.5f - cy;
+        if (flipX) tu = 1 - tu;
+        if (s.flipY) tv = 1 - tv;
+        Vec2 uv{s.uvMin.x + (s.uvMax.x - s.uvMin.x) * tu, s.uvMin.y + (s.uvMax.y - s.uvMin.y) * tv};
+        spriteVerts.push_back({s.model.transformPoint({cx, cy, 0}), c, uv});
+    }
+}
+
+void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye) {
     surfaceInst.clear();
+    spriteVerts.clear();
     surfaceBatches.clear();
+    spriteBatches.clear();
+    particleBatches.clear();
+    lineDraws.clear();
+    opaqueDraws.clear();
+    blendedDraws.clear();
+    auto meshMat = [](const MeshItem& m) { return m.material ? m.material : defaultMaterial(ShaderKind::Lit); };
+    auto spriteMat = [](const SpriteItem& s) {
+        return s.material ? s.material : defaultMaterial(ShaderKind::Sprite);
+    };
+    auto meshTex = [](const Material* mat) {
+        const Texture* t = mat->texture().get();
+        return t ? t : Texture::white().get();
+    };
+    auto spriteTex = [](const SpriteItem& s, const Material* mat) {
+        const Texture* t = s.texture ? s.texture : mat->texture().get();
+        return t ? t : Texture::white().get();
+    };
+    auto dist = [&](Vec3 p) { return (p - eye).lengthSquared(); };
+
+    // What is blended, as units to sort together.
+    struct Unit {
+        DrawKind kind;
+        int pass;
+        uint32_t layer;
+        int sortingOrder;
+        float depth;
+        uint32_t item; // mesh, sprite, line or particle batch index; or an additive group
+    };
+    std::vector<Unit> units;
+    std::vector<std::vector<uint32_t>> additiveGroups;
+
+    // ---- surfaces
     order.clear();
     for (uint32_t i = 0; i < list.meshes.size(); ++i)
         if (list.meshes[i].mesh && !list.meshes[i].mesh->indices().empty()) order.push_back(i);
-    auto matOf = [&](const MeshItem& m) {
-        return m.material ? m.material : defaultMaterial(ShaderKind::Lit);
+    auto surfaceKey = [&](const MeshItem& m) {
+        const Material* mat = meshMat(m);
+        return std::make_tuple(m.layer, m.mesh->id(), !mat->shader()->lit(), texId(meshTex(mat)));
     };
-    auto depthOf = [&](const MeshItem& m) {
-        Vec3 p{m.model.m[3][0], m.model.m[3][1], m.model.m[3][2]};
-        return (p - eye).lengthSquared();
-    };
-    // Group by what a draw call needs to share; transparent items go back to front,
-    // and only neighbours in that order can share a draw.
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const MeshItem& x = list.meshes[a];
-        const MeshItem& y = list.meshes[b];
-        const Material* mx = matOf(x);
-        const Material* my = matOf(y);
-        int px = passOf(mx->blend), py = passOf(my->blend);
-        if (px != py) return px < py;
-        if (px == 1) return depthOf(x) > depthOf(y);
-        if (x.layer != y.layer) return x.layer < y.layer;
-        if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
-        if (mx->shader()->lit() != my->shader()->lit()) return mx->shader()->lit();
-        return texId(mx->texture().get()) < texId(my->texture().get());
-    });
+    std::vector<uint32_t> opaque;
+    std::map<std::tuple<uint32_t, uint64_t, bool, uint64_t>, size_t> additiveIndex;
     for (uint32_t i : order) {
+        const MeshItem& m = list.meshes[i];
+        int pass = passOf(meshMat(m)->blend);
+        if (pass == 0) {
+            opaque.push_back(i);
+        } else if (pass == 1) {
+            units.push_back({DrawKind::Surface, 1, m.layer, 0, dist(translation(m.model)), i});
+        } else {
+            auto [it, fresh] = additiveIndex.try_emplace(surfaceKey(m), additiveGroups.size());
+            if (fresh) additiveGroups.emplace_back();
+            additiveGroups[it->second].push_back(i);
+        }
+    }
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [&](uint32_t a, uint32_t b) { return surfaceKey(list.meshes[a]) < surfaceKey(list.meshes[b]); });
+    for (uint32_t i : opaque) {
         const MeshItem& item = list.meshes[i];
-        const Material* mat = matOf(item);
-        int pass = passOf(mat->blend);
+        const Material* mat = meshMat(item);
         bool lit = mat->shader()->lit();
-        const Texture* tex = mat->texture().get();
-        if (tex == nullptr) tex = Texture::white().get();
+        const Texture* tex = meshTex(mat);
         Batch* b = surfaceBatches.empty() ? nullptr : &surfaceBatches.back();
-        if (!b || b->pass != pass || b->layer != item.layer || b->mesh != item.mesh ||
-            b->lit != lit || b->texture != tex) {
-            surfaceBatches.push_back({pass, item.layer, item.mesh, mat, tex, lit,
-                                      surfaceInst.size(), 0, depthOf(item)});
+        if (!b || b->layer != item.layer || b->mesh != item.mesh || b->lit != lit || b->texture != tex) {
+            surfaceBatches.push_back({0, item.layer, item.mesh, mat, tex, lit, surfaceInst.size(), 0, 0});
+            opaqueDraws.push_back({DrawKind::Surface, 0, item.layer, static_cast<uint32_t>(surfaceBatches.size() - 1)});
             b = &surfaceBatches.back();
         }
-        SurfaceInstance inst;
-        std::memcpy(inst.model, item.model.data(), sizeof inst.model);
-        inst.color = mat->color();
-        Color e = mat->emissionColor();
-        float strength = mat->getFloat("_Emission", 1.0f);
-        inst.emission = {e.r * strength, e.g * strength, e.b * strength, 1};
-        Color bc = mat->getColor("_BlendColor");
-        inst.blend = {bc.r, bc.g, bc.b, mat->getFloat("_Blend", 0.0f)};
-        surfaceInst.push_back(inst);
+        addSurfaceInstance(item, mat);
         ++b->count;
     }
-}
+    for (uint32_t g = 0; g < additiveGroups.size(); ++g) {
+        Bounds bounds;
+        for (uint32_t i : additiveGroups[g]) bounds.add(translation(list.meshes[i].model));
+        const MeshItem& first = list.meshes[additiveGroups[g].front()];
+        units.push_back({DrawKind::Surface, 2, first.layer, 0, dist(bounds.centre()), g});
+    }
 
-void GlRenderer::Impl::buildSprites(const RenderList& list, Vec3 eye) {
-    spriteVerts.clear();
-    spriteBatches.clear();
+    // ---- sprites
     order.clear();
-    for (uint32_t i = 0; i < list.sprites.size(); ++i) order.push_back(i);
-    auto matOf = [&](const SpriteItem& s) {
-        return s.material ? s.material : defaultMaterial(ShaderKind::Sprite);
-    };
-    auto depthOf = [&](const SpriteItem& s) {
-        Vec3 p{s.model.m[3][0], s.model.m[3][1], s.model.m[3][2]};
-        return (p - eye).lengthSquared();
-    };
+    for (uint32_t i = 0; i < list.sprites.size(); ++i) {
+        const SpriteItem& s = list.sprites[i];
+        int pass = passOf(spriteMat(s)->blend);
+        if (pass == 0)
+            order.push_back(i);
+        else
+            units.push_back({DrawKind::Sprite, pass, s.layer, s.sortingOrder, dist(translation(s.model)), i});
+    }
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         const SpriteItem& x = list.sprites[a];
         const SpriteItem& y = list.sprites[b];
-        int px = passOf(matOf(x)->blend), py = passOf(matOf(y)->blend);
-        if (px != py) return px < py;
         if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
-        if (px == 1) return depthOf(x) > depthOf(y);
-        return texId(x.texture) < texId(y.texture);
+        return texId(spriteTex(x, spriteMat(x))) < texId(spriteTex(y, spriteMat(y)));
     });
     for (uint32_t i : order) {
         const SpriteItem& s = list.sprites[i];
-        const Material* mat = matOf(s);
-        int pass = passOf(mat->blend);
-        const Texture* tex = s.texture ? s.texture : mat->texture().get();
-        if (!tex) tex = Texture::white().get();
+        const Material* mat = spriteMat(s);
+        const Texture* tex = spriteTex(s, mat);
         Batch* b = spriteBatches.empty() ? nullptr : &spriteBatches.back();
-        if (!b || b->pass != pass || b->layer != s.layer || b->texture != tex) {
-            spriteBatches.push_back({pass, s.layer, nullptr, mat, tex, false,
-                                     spriteVerts.size() / 4, 0, depthOf(s)});
+        if (!b || b->layer != s.layer || b->texture != tex) {
+            spriteBatches.push_back({0, s.layer, nullptr, mat, tex, false, spriteVerts.size() / 4, 0, 0});
+            opaqueDraws.push_back({DrawKind::Sprite, 0, s.layer, static_cast<uint32_t>(spriteBatches.size() - 1)});
             b = &spriteBatches.back();
         }
-        // The renderer's flipX mirrors one sprite; "_Flip" = -1 on the material mirrors
-        // every sprite that uses it. Either asks for a mirror: they do not cancel.
-        bool flipX = s.flipX || mat->getInt("_Flip", 1) < 0;
-        Color c = s.color * mat->color();
-        for (int k = 0; k < 4; ++k) {
-            float cx = (k & 1) ? 0.5f : -0.5f, cy = (k & 2) ? 0.5f : -0.5f;
-            // Corner (-0.5, 0.5) shows the top left of the picture (v grows downwards).
-            float tu = cx + 0.5f, tv = 0.5f - cy;
-            if (flipX) tu = 1 - tu;
-            if (s.flipY) tv = 1 - tv;
-            Vec2 uv{s.uvMin.x + (s.uvMax.x - s.uvMin.x) * tu, s.uvMin.y + (s.uvMax.y - s.uvMin.y) * tv};
-            spriteVerts.push_back({s.model.transformPoint({cx, cy, 0}), c, uv});
-        }
+        addSpriteQuad(s, mat);
         ++b->count;
     }
-}
 
-void GlRenderer::Impl::buildParticles(const RenderList& list) {
-    particleBatches.clear();
-    for (const ParticleBatch& pb : list.particleBatches) {
+    // ---- lines
+    for (uint32_t i = 0; i < list.lines.size(); ++i) {
+        const LineItem& l = list.lines[i];
+        if (l.pointCount < 2 || l.firstPoint + l.pointCount > list.linePoints.size()) continue;
+        const Material* mat = l.material ? l.material : defaultMaterial(ShaderKind::Unlit);
+        const Texture* tex = mat->texture() ? mat->texture().get() : Texture::white().get();
+        int pass = passOf(mat->blend);
+        if (pass == 0) {
+            auto g = std::find_if(lineDraws.begin(), lineDraws.end(),
+                                  [&](const LineDraw& d) { return d.tex == tex && d.layer == l.layer; });
+            if (g == lineDraws.end()) {
+                lineDraws.push_back({tex, l.layer, {}});
+                opaqueDraws.push_back({DrawKind::Line, 0, l.layer, static_cast<uint32_t>(lineDraws.size() - 1)});
+                g = lineDraws.end() - 1;
+            }
+            g->items.push_back(i);
+        } else {
+            Bounds bounds;
+            for (uint32_t k = 0; k < l.pointCount; ++k) bounds.add(list.linePoints[l.firstPoint + k].position);
+            units.push_back({DrawKind::Line, pass, l.layer, 0, dist(bounds.centre()), i});
+        }
+    }
+
+    // ---- particles
+    for (uint32_t i = 0; i < list.particleBatches.size(); ++i) {
+        const ParticleBatch& pb = list.particleBatches[i];
         if (pb.count == 0 || pb.first + pb.count > list.particles.size()) continue;
         const Material* mat = pb.material ? pb.material : defaultMaterial(ShaderKind::Additive);
-        const Texture* tex = mat->texture() ? mat->texture().get() : softDot.get();
-        particleBatches.push_back({passOf(mat->blend), pb.layer, nullptr, mat, tex, false,
-                                   pb.first, pb.count, 0});
+        int pass = passOf(mat->blend);
+        if (pass == 0) {
+            const Texture* tex = mat->texture() ? mat->texture().get() : softDot.get();
+            particleBatches.push_back({0, pb.layer, nullptr, mat, tex, false, pb.first, pb.count, 0});
+            opaqueDraws.push_back({DrawKind::Particle, 0, pb.layer, static_cast<uint32_t>(particleBatches.size() - 1)});
+        } else {
+            Bounds bounds;
+            for (uint32_t k = pb.first; k < pb.first + pb.count; ++k) bounds.add(list.particles[k].position);
+            units.push_back({DrawKind::Particle, pass, pb.layer, 0, dist(bounds.centre()), i});
+        }
+    }
+
+    // ---- blended, back to front (a sprite's sorting order comes first)
+    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return a.depth > b.depth;
+    });
+    for (const Unit& u : units) {
+        Draw* last = blendedDraws.empty() ? nullptr : &blendedDraws.back();
+        bool same = last && last->kind == u.kind && last->pass == u.pass && last->layer == u.layer;
+        switch (u.kind) {
+        case DrawKind::Surface: {
+            auto add = [&](uint32_t i) {
+                const MeshItem& item = list.meshes[i];
+                const Material* mat = meshMat(item);
+                bool lit = mat->shader()->lit();
+                const Texture* tex = meshTex(mat);
+                Batch* b = same ? &surfaceBatches[last->index] : nullptr;
+                if (!b || b->mesh != item.mesh || b->lit != lit || b->texture != tex) {
+                    surfaceBatches.push_back({u.pass, item.layer, item.mesh, mat, tex, lit, surfaceInst.size(), 0, u.depth});
+                    blendedDraws.push_back({DrawKind::Surface, u.pass, item.layer,
+                                            static_cast<uint32_t>(surfaceBatches.size() - 1)});
+                    last = &blendedDraws.back();
+                    same = true;
+                    b = &surfaceBatches.back();
+                }
+                addSurfaceInstance(item, mat);
+                ++b->count;
+            };
+            if (u.pass == 1) {
+                add(u.item);
+            } else {
+                // Additive instances add up in any order: the group stays one draw.
+                for (uint32_t i : additiveGroups[u.item]) add(i);
+            }
+            break;
+        }
+        case DrawKind::Sprite: {
+            const SpriteItem& s = list.sprites[u.item];
+            const Material* mat = spriteMat(s);
+            const Texture* tex = spriteTex(s, mat);
+            Batch* b = same ? &spriteBatches[last->index] : nullptr;
+            if (!b || b->texture != tex) {
+                spriteBatches.push_back({u.pass, s.layer, nullptr, mat, tex, false, spriteVerts.size() / 4, 0, u.depth});
+                blendedDraws.push_back({DrawKind::Sprite, u.pass, s.layer, static_cast<uint32_t>(spriteBatches.size() - 1)});
+                b = &spriteBatches.back();
+            }
+            addSpriteQuad(s, mat);
+            ++b->count;
+            break;
+        }
+        case DrawKind::Line: {
+            const LineItem& l = list.lines[u.item];
+            const Material* mat = l.material ? l.material : defaultMaterial(ShaderKind::Unlit);
+            const Texture* tex = mat->texture() ? mat->texture().get() : Texture::white().get();
+            if (same && lineDraws[last->index].tex == tex) {
+                lineDraws[last->index].items.push_back(u.item);
+            } else {
+                lineDraws.push_back({tex, l.layer, {u.item}});
+                blendedDraws.push_back({DrawKind::Line, u.pass, l.layer, static_cast<uint32_t>(lineDraws.size() - 1)});
+            }
+            break;
+        }
+        case DrawKind::Particle: {
+            const ParticleBatch& pb = list.particleBatches[u.item];
+            const Material* mat = pb.material ? pb.material : defaultMaterial(ShaderKind::Additive);
+            const Texture* tex = mat->texture() ? mat->texture().get() : softDot.get();
+            particleBatches.push_back({u.pass, pb.layer, nullptr, mat, tex, false, pb.first, pb.count, u.depth});
+            blendedDraws.push_back({DrawKind::Particle, u.pass, pb.layer, static_cast<uint32_t>(particleBatches.size() - 1)});
+            break;
+        }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// Drawing one view, pass by pass: surfaces (instanced), sprites, lines turned towards the
-// eye, particle billboards, and the full-screen sky and fade.
+// Drawing one view: the opaque draws, then the blended ones back to front (surfaces
+// instanced, sprites, lines turned towards the eye, particle billboards), and the
+// full-screen sky and fade.
 #include "host/render/GlRendererImpl.h"
 
 #include <algorithm>
@@ -31,11 +32,7 @@ void GlRenderer::Impl::setBlend(int pass) {
     }
 }
 
-void GlRenderer::Impl::drawSurfaces(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass) {
-    bool any = false;
-    for (const Batch& b : surfaceBatches)
-        if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
-    if (!any) return;
+void GlRenderer::Impl::useSurfaceProgram(const RenderList& list, const RenderView& view, const Mat4& viewProj) {
     const Uniforms& x = u[P_SURFACE];
     glUseProgram(programs[P_SURFACE]);
     glUniformMatrix4fv(x.viewProj, 1, GL_FALSE, viewProj.data());
@@ -69,58 +66,86 @@ void GlRenderer::Impl::drawSurfaces(const RenderList& list, const RenderView& vi
     glUniform4fv(x.lightColor, MAX_LIGHTS, col);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);
-    int lit = -1;
-    for (const Batch& b : surfaceBatches) {
-        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
-        GpuMesh& g = gpuMesh(b.mesh);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        instanceAttribs(surfaceBase, sizeof(SurfaceInstance), b.first,
-                        {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}});
-        glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
-        if (lit != static_cast<int>(b.lit)) {
-            lit = b.lit;
-            glUniform1i(x.lit, lit);
-        }
-        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.count));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(b.count);
-        stats.triangles += static_cast<int>(b.count) * g.indexCount / 3;
-    }
-    glDisable(GL_CULL_FACE);
 }
 
-void GlRenderer::Impl::drawSprites(const RenderView& view, const Mat4& viewProj, int pass) {
-    bool any = false;
-    for (const Batch& b : spriteBatches)
-        if (b.pass == pass && (view.cullingMask >> (b.layer & 31) & 1u)) any = true;
-    if (!any) return;
+void GlRenderer::Impl::useTexturedProgram(const Mat4& viewProj) {
     glUseProgram(programs[P_TEXTURED]);
     glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
     glUniform1i(u[P_TEXTURED].tex, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(spriteVao);
-    for (const Batch& b : spriteBatches) {
-        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
-        glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(b.count);
-        stats.triangles += static_cast<int>(b.count) * 2;
-    }
+    glDisable(GL_CULL_FACE);
 }
 
-// Billboards face this view: built here per view, in one buffer for the pass.
-void GlRenderer::Impl::drawParticles(const RenderView& view, const Mat4& viewProj, int pass) {
+// Draws a list in its order, switching program and blending only where the kind or the
+// pass changes.
+void GlRenderer::Impl::drawList(const std::vector<Draw>& draws, const RenderList& list, const RenderView& view,
+                                const Mat4& viewProj) {
+    enum { NONE, SURFACE, TEXTURED } program = NONE;
+    int pass = -1, lit = -1;
+    for (const Draw& d : draws) {
+        if (!(view.cullingMask >> (d.layer & 31) & 1u)) continue;
+        if (d.pass != pass) {
+            pass = d.pass;
+            setBlend(pass);
+        }
+        if (d.kind == DrawKind::Surface) {
+            if (program != SURFACE) {
+                useSurfaceProgram(list, view, viewProj);
+                program = SURFACE;
+                lit = -1;
+            }
+        } else if (program != TEXTURED) {
+            useTexturedProgram(viewProj);
+            program = TEXTURED;
+        }
+        switch (d.kind) {
+        case DrawKind::Surface: drawSurfaceBatch(surfaceBatches[d.index], lit); break;
+        case DrawKind::Sprite: drawSpriteBatch(spriteBatches[d.index]); break;
+        case DrawKind::Line: drawLineDraw(list, view, lineDraws[d.index]); break;
+        case DrawKind::Particle: drawParticleBatch(d.index); break;
+        }
+    }
+    glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::drawSurfaceBatch(const Batch& b, int& lit) {
+    GpuMesh& g = gpuMesh(b.mesh);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    instanceAttribs(surfaceBase, sizeof(SurfaceInstance), b.first,
+                    {{3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}});
+    glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
+    if (lit != static_cast<int>(b.lit)) {
+        lit = b.lit;
+        glUniform1i(u[P_SURFACE].lit, lit);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+    ++stats.drawCalls;
+    stats.instances += static_cast<int>(b.count);
+    stats.triangles += static_cast<int>(b.count) * g.indexCount / 3;
+}
+
+void GlRenderer::Impl::drawSpriteBatch(const Batch& b) {
+    glBindVertexArray(spriteVao);
+    glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.instances += static_cast<int>(b.count);
+    stats.triangles += static_cast<int>(b.count) * 2;
+}
+
+// Billboards face the view: every particle batch's quads are built here per view, in
+// one buffer.
+void GlRenderer::Impl::buildParticleVerts(const RenderView& view) {
     const RenderList& list = *frameList;
     particleVerts.clear();
-    std::vector<std::pair<const Batch*, size_t>> draws; // batch, first quad in particleVerts
+    particleFirst.assign(particleBatches.size(), 0);
     Vec3 right = view.rotation * Vec3::right(), up = view.rotation * Vec3::up();
-    for (const Batch& b : particleBatches) {
-        if (b.pass != pass || !(view.cullingMask >> (b.layer & 31) & 1u)) continue;
-        draws.push_back({&b, particleVerts.size() / 4});
+    for (size_t bi = 0; bi < particleBatches.size(); ++bi) {
+        const Batch& b = particleBatches[bi];
+        if (!(view.cullingMask >> (b.layer & 31) & 1u)) continue;
+        particleFirst[bi] = particleVerts.size() / 4;
         Color tint = b.material->color();
         for (size_t i = b.first; i < b.first + b.count; ++i) {
             const Particle& p = list.particles[i];
@@ -135,67 +160,37 @@ void GlRenderer::Impl::drawParticles(const RenderView& view, const Mat4& viewPro
             }
         }
     }
-    if (draws.empty()) return;
-    glUseProgram(programs[P_TEXTURED]);
-    glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
-    glUniform1i(u[P_TEXTURED].tex, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(particleVao);
+    if (particleVerts.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
     glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(LineVertex), particleVerts.data(), GL_STREAM_DRAW);
-    for (auto [b, first] : draws) {
-        glBindTexture(GL_TEXTURE_2D, gpuTexture(b->texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b->count * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(b->count);
-        stats.triangles += static_cast<int>(b->count) * 2;
-    }
 }
 
-// Lines become strips turned towards this view's eye; lines sharing a pass and a
-// texture go out in one draw.
-void GlRenderer::Impl::drawLines(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass) {
-    struct Group {
-        const Texture* tex;
-        std::vector<uint32_t> items;
-    };
-    std::vector<Group> groups;
-    for (uint32_t i = 0; i < list.lines.size(); ++i) {
-        const LineItem& l = list.lines[i];
-        if (l.pointCount < 2 || l.firstPoint + l.pointCount > list.linePoints.size()) continue;
-        if (!(view.cullingMask >> (l.layer & 31) & 1u)) continue;
-        const Material* mat = l.material ? l.material : defaultMaterial(ShaderKind::Unlit);
-        if (passOf(mat->blend) != pass) continue;
-        const Texture* tex = mat->texture() ? mat->texture().get() : Texture::white().get();
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.tex == tex; });
-        if (g == groups.end()) {
-            groups.push_back({tex, {}});
-            g = groups.end() - 1;
-        }
-        g->items.push_back(i);
-    }
-    if (groups.empty()) return;
-    glUseProgram(programs[P_TEXTURED]);
-    glUniformMatrix4fv(u[P_TEXTURED].viewProj, 1, GL_FALSE, viewProj.data());
-    glUniform1i(u[P_TEXTURED].tex, 0);
-    glActiveTexture(GL_TEXTURE0);
+void GlRenderer::Impl::drawParticleBatch(uint32_t index) {
+    const Batch& b = particleBatches[index];
+    glBindVertexArray(particleVao);
+    glBindTexture(GL_TEXTURE_2D, gpuTexture(b.texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(particleFirst[index] * 6 * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.instances += static_cast<int>(b.count);
+    stats.triangles += static_cast<int>(b.count) * 2;
+}
+
+// Lines become strips turned towards this view's eye; the lines of one draw go out in
+// one call.
+void GlRenderer::Impl::drawLineDraw(const RenderList& list, const RenderView& view, const LineDraw& d) {
+    lineVerts.clear();
+    lineIdx.clear();
+    for (uint32_t i : d.items) appendStrip(list, list.lines[i], view.position);
+    if (lineIdx.empty()) return;
     glBindVertexArray(lineVao);
-    for (const Group& g : groups) {
-        lineVerts.clear();
-        lineIdx.clear();
-        for (uint32_t i : g.items) appendStrip(list, list.lines[i], view.position);
-        if (lineIdx.empty()) continue;
-        glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, lineVerts.size() * sizeof(LineVertex), lineVerts.data(),
-                     GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, lineIdx.size() * sizeof(uint32_t), lineIdx.data(),
-                     GL_STREAM_DRAW);
-        glBindTexture(GL_TEXTURE_2D, gpuTexture(g.tex));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIdx.size()), GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        stats.triangles += static_cast<int>(lineIdx.size() / 3);
-    }
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, lineVerts.size() * sizeof(LineVertex), lineVerts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, lineIdx.size() * sizeof(uint32_t), lineIdx.data(), GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_2D, gpuTexture(d.tex));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIdx.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(lineIdx.size() / 3);
 }
 
 void GlRenderer::Impl::appendStrip(const RenderList& list, const LineItem& l, Vec3 eye) {

@@ -101,35 +101,66 @@ Framebuffer::~Framebuffer() { release(); }
 
 void Framebuffer::release() {
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+    if (m_msFbo) glDeleteFramebuffers(1, &m_msFbo);
     if (m_color) glDeleteRenderbuffers(1, &m_color);
+    if (m_msColor) glDeleteRenderbuffers(1, &m_msColor);
     if (m_depth) glDeleteRenderbuffers(1, &m_depth);
-    m_fbo = m_color = m_depth = 0;
+    m_fbo = m_color = m_depth = m_msFbo = m_msColor = 0;
+    m_samples = 1;
 }
 
-Result<void> Framebuffer::create(int width, int height) {
+Result<void> Framebuffer::create(int width, int height, int samples) {
     release();
     if (width <= 0 || height <= 0)
         return makeError("framebuffer", "size must be positive, got " + std::to_string(width) +
                                             "x" + std::to_string(height));
+    if (samples < 1) return makeError("framebuffer", "samples must be at least 1, got " + std::to_string(samples));
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    m_samples = std::max(1, std::min(samples, static_cast<int>(maxSamples)));
     m_width = width;
     m_height = height;
+    auto check = [&](const char* what) -> Result<void> {
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status == GL_FRAMEBUFFER_COMPLETE) return {};
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        return makeError("framebuffer", fmt::format("{} incomplete (status 0x{:x})", what, status));
+    };
     glGenFramebuffers(1, &m_fbo);
     glGenRenderbuffers(1, &m_color);
     glGenRenderbuffers(1, &m_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    if (m_samples > 1)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_DEPTH24_STENCIL8, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        release();
-        return makeError("framebuffer", fmt::format("incomplete (status 0x{:x})", status));
+    if (m_samples == 1) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    if (auto r = check("colour target"); !r) return r;
+    if (m_samples > 1) {
+        glGenFramebuffers(1, &m_msFbo);
+        glGenRenderbuffers(1, &m_msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, m_samples, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        if (auto r = check("multisampled target"); !r) return r;
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return {};
+}
+
+void Framebuffer::resolve() const {
+    if (!m_msFbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 TextureTargets::~TextureTargets() { release(); }
@@ -168,7 +199,10 @@ Result<void> TextureTargets::create(const std::vector<unsigned>& textures, int w
     return {};
 }
 
-void Framebuffer::read(Image& out) const { readPixels(target(), out); }
+void Framebuffer::read(Image& out) const {
+    resolve();
+    readPixels(resolvedTarget(), out);
+}
 
 void readPixels(const RenderTarget& target, Image& out) {
     out.width = target.width;
@@ -281,9 +315,7 @@ void GlRenderer::Impl::render(const RenderList& list, const RenderTarget& target
     ++frame;
     if (!ready || target.width <= 0 || target.height <= 0) return;
     Vec3 eye = list.views.empty() ? Vec3{} : list.views.front().position;
-    buildSurfaces(list, eye);
-    buildSprites(list, eye);
-    buildParticles(list);
+    buildDraws(list, eye);
     frameList = &list;
     uploadInstances(list);
 
@@ -319,13 +351,9 @@ void GlRenderer::Impl::render(const RenderList& list, const RenderTarget& target
         }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        for (int pass = 0; pass < 3; ++pass) {
-            setBlend(pass);
-            drawSurfaces(list, view, viewProj, pass);
-            drawSprites(view, viewProj, pass);
-            drawLines(list, view, viewProj, pass);
-            drawParticles(view, viewProj, pass);
-        }
+        buildParticleVerts(view);
+        drawList(opaqueDraws, list, view, viewProj);
+        drawList(blendedDraws, list, view, viewProj);
         if (list.fade.a > 0) {
             glDisable(GL_DEPTH_TEST);
             setBlend(1);

@@ -41,24 +41,33 @@ struct RenderStats {
     int views = 0;
 };
 
-// An offscreen colour + depth target that can be read back.
+// An offscreen colour + depth target that can be read back. With `samples` > 1 it
+// draws multisampled (clamped to what the driver offers) and resolve() blits that into
+// a single-sample colour buffer, which read() and resolvedTarget() use.
 class Framebuffer {
 public:
     Framebuffer() = default;
     ~Framebuffer();
     Framebuffer(const Framebuffer&) = delete;
     Framebuffer& operator=(const Framebuffer&) = delete;
-    Result<void> create(int width, int height);
-    RenderTarget target() const { return {m_fbo, m_width, m_height}; }
+    Result<void> create(int width, int height, int samples = 1);
+    // Where drawing goes.
+    RenderTarget target() const { return {m_msFbo ? m_msFbo : m_fbo, m_width, m_height}; }
+    // The single-sample picture (after resolve()).
+    RenderTarget resolvedTarget() const { return {m_fbo, m_width, m_height}; }
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // Reads the colour buffer (waits for the GPU).
+    int samples() const { return m_samples; }
+    // Multisampled: averages the samples into the single-sample buffer. Else nothing.
+    void resolve() const;
+    // Resolves and reads the colour buffer (waits for the GPU).
     void read(Image& out) const;
 
 private:
     void release();
     unsigned m_fbo = 0, m_color = 0, m_depth = 0;
-    int m_width = 0, m_height = 0;
+    unsigned m_msFbo = 0, m_msColor = 0;
+    int m_width = 0, m_height = 0, m_samples = 1;
 };
 
 // Framebuffers around colour textures made elsewhere (a headset runtime's swapchain

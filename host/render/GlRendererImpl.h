@@ -88,6 +88,23 @@ struct GlRenderer::Impl {
     std::vector<LineVertex> particleVerts; // 4 per particle, rebuilt per view
     const RenderList* frameList = nullptr;
     std::vector<Batch> surfaceBatches, spriteBatches, particleBatches;
+    // One draw call of the frame, in drawing order: kind, pass and layer, and an index
+    // into the batches of its kind (or into lineDraws).
+    enum class DrawKind { Surface, Sprite, Line, Particle };
+    struct Draw {
+        DrawKind kind;
+        int pass;
+        uint32_t layer;
+        uint32_t index;
+    };
+    struct LineDraw {
+        const Texture* tex;
+        uint32_t layer;
+        std::vector<uint32_t> items; // into RenderList::lines
+    };
+    std::vector<LineDraw> lineDraws;
+    std::vector<Draw> opaqueDraws, blendedDraws;
+    std::vector<size_t> particleFirst; // per particle batch: its first quad in particleVerts
     std::vector<uint32_t> order;
     std::vector<LineVertex> lineVerts;
     std::vector<uint32_t> lineIdx;
@@ -104,9 +121,9 @@ struct GlRenderer::Impl {
     void evict();
 
     // The frame's batches (GlBatches.cpp)
-    void buildSurfaces(const RenderList& list, Vec3 eye);
-    void buildSprites(const RenderList& list, Vec3 eye);
-    void buildParticles(const RenderList& list);
+    void buildDraws(const RenderList& list, Vec3 eye);
+    void addSurfaceInstance(const MeshItem& item, const Material* mat);
+    void addSpriteQuad(const SpriteItem& s, const Material* mat);
     void ensureQuadIndices(size_t quads);
     void uploadInstances(const RenderList& list);
 
@@ -114,10 +131,15 @@ struct GlRenderer::Impl {
     static void instanceAttribs(size_t base, size_t stride, size_t first,
                                 std::initializer_list<std::pair<GLuint, int>> layout);
     void setBlend(int pass);
-    void drawSurfaces(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass);
-    void drawSprites(const RenderView& view, const Mat4& viewProj, int pass);
-    void drawParticles(const RenderView& view, const Mat4& viewProj, int pass);
-    void drawLines(const RenderList& list, const RenderView& view, const Mat4& viewProj, int pass);
+    void drawList(const std::vector<Draw>& draws, const RenderList& list, const RenderView& view,
+                  const Mat4& viewProj);
+    void useSurfaceProgram(const RenderList& list, const RenderView& view, const Mat4& viewProj);
+    void useTexturedProgram(const Mat4& viewProj);
+    void drawSurfaceBatch(const Batch& b, int& lit);
+    void drawSpriteBatch(const Batch& b);
+    void buildParticleVerts(const RenderView& view);
+    void drawParticleBatch(uint32_t index);
+    void drawLineDraw(const RenderList& list, const RenderView& view, const LineDraw& d);
     void appendStrip(const RenderList& list, const LineItem& l, Vec3 eye);
     void drawScreen(int mode, const Mat4& invViewProj, const RenderView& view, Color color);
 

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "host/Engine.h"
 #include "host/render/FrameSink.h"
@@ -31,6 +33,10 @@ public:
         // A headset's renderer draws eye frames only (and never an offscreen frame of
         // its own for the sink between them).
         bool eyeFramesOnly = false;
+        // Samples per pixel of the offscreen target (1: no multisampling). A window's
+        // samples are chosen when it is made (SdlWindow::create); a headset's swapchain
+        // images are single-sample and take a multisampled target resolved into them.
+        int msaa = 4;
     };
     RenderSubsystem(GlContext* context, Options options);
     // Owns the context (and frees it after every GL object of the renderer).
@@ -72,8 +78,11 @@ public:
 
     // Draws `scene` now into the current target (tests, screenshots).
     void renderScene(const Scene& scene);
-    // Reads back what was drawn last.
+    // Reads back what was drawn last (waits for the GPU).
     void readFrame(Image& out);
+    // Hands every frame still being read back to the sink (waits for the GPU). The
+    // destructor does it too, so the last frames of a run are written.
+    void finishReads();
     GlRenderer& renderer() { return m_renderer; }
     const RenderList& lastList() const { return m_list; }
     RenderTarget target() const;
@@ -81,6 +90,20 @@ public:
 
 private:
     bool wantsThisFrame() const;
+    // Captured frames are read into pixel buffers with a fence and handed to the sink
+    // a frame or two later, when the copy is done, so the main thread does not wait for
+    // the GPU to finish drawing.
+    struct PendingRead {
+        uint64_t frame = 0;
+        unsigned buffer = 0;
+        void* fence = nullptr;
+        int width = 0, height = 0;
+    };
+    void startRead(uint64_t frame);
+    void deliverReads(bool wait);
+    std::deque<PendingRead> m_reads;
+    std::vector<unsigned> m_freeBuffers;
+    std::vector<size_t> m_bufferSizes; // by buffer name, bytes allocated
     // Declared first so they are destroyed last, after the GL objects below.
     std::unique_ptr<GlContext> m_ownedContext;
     std::unique_ptr<FrameSink> m_ownedSink;

@@ -84,9 +84,12 @@ struct UiPass::Impl {
                             flipped.data() + static_cast<size_t>(t->height() - 1 - y) * row);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, flipped.data());
-            GLint f = t->filter == Texture::Filter::Nearest ? GL_NEAREST : GL_LINEAR;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            // Mipmapped: world-space panels and text seen from afar would shimmer
+            // sampling the full-size picture.
+            bool linear = t->filter != Texture::Filter::Nearest;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            if (linear) glGenerateMipmap(GL_TEXTURE_2D);
             GLint w = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);

@@ -14,7 +14,7 @@ public:
     // there is none, so the driver's name decides; `why` says what was found.
     static bool displayAvailable(std::string* why = nullptr);
     static Result<std::unique_ptr<SdlWindow>> create(const std::string& title, int width, int height,
-                                                     bool vsync = true);
+                                                     bool vsync = true, int samples = 1);
     ~SdlWindow() override;
 
     bool makeCurrent() override;

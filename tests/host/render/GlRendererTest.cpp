@@ -209,6 +209,109 @@ TEST_F(GlTest, TransparentItemsBlendBackToFront) {
     EXPECT_NEAR(c.g, 0.5f, 0.02f);
 }
 
+// A white cube turned 20 degrees on black: single-sample, its edges are hard steps;
+// multisampled, the target resolves to partly covered pixels along them.
+TEST_F(GlTest, MultisampledTargetSmoothsEdges) {
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(samples);
+        Framebuffer fb;
+        ASSERT_TRUE(fb.create(W, H, samples).ok());
+        EXPECT_EQ(fb.samples(), samples);
+        GlRenderer r;
+        ASSERT_TRUE(r.init().ok());
+        RenderList list;
+        list.views.push_back(makePerspectiveView({0, 0, -3}, {}, 50, float(W) / H, 0.1f, 100));
+        list.views.back().clearColor = {0, 0, 0, 1};
+        auto white = Material::create(Shader::find("Unlit"));
+        list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), white.get(),
+                               Mat4::trs({0, 0, 0}, math::euler(0, 0, 20), {1, 1, 1})});
+        r.render(list, fb.target());
+        Image img;
+        fb.read(img);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        int partial = 0, full = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float v = img.pixel(x, y).r;
+                partial += v > 0.15f && v < 0.85f;
+                full += v >= 0.85f;
+            }
+        EXPECT_GT(full, 400) << "the cube is drawn";
+        if (samples == 1)
+            EXPECT_EQ(partial, 0);
+        else
+            EXPECT_GT(partial, 60) << "edge pixels blend cube and background";
+    }
+}
+
+// A red item of each blended kind and a 90 %-opaque blue cube on the axis of the view,
+// one behind the other both ways round: whatever the kinds, the nearer one covers.
+TEST_F(GlTest, BlendedKindsSortTogetherByDepth) {
+    enum Kind { SPRITE, LINE, PARTICLE, ADDITIVE_CUBE };
+    struct Case {
+        const char* name;
+        Kind kind;
+        float redZ, blueZ;
+    };
+    const Case cases[] = {
+        {"sprite behind cube", SPRITE, 10, 4},    {"sprite before cube", SPRITE, 4, 10},
+        {"line behind cube", LINE, 10, 4},        {"line before cube", LINE, 4, 10},
+        {"particles behind cube", PARTICLE, 10, 4}, {"particles before cube", PARTICLE, 4, 10},
+        {"additive cube behind cube", ADDITIVE_CUBE, 10, 4},
+    };
+    auto blueMat = Material::create(Shader::find("Unlit/Transparent"));
+    blueMat->setColor({0, 0, 1, 0.9f});
+    auto spriteMat = Material::create(Shader::find("Sprite"));
+    auto lineMat = Material::create(Shader::find("Unlit/Transparent"));
+    auto particleMat = Material::create(Shader::find("Particles/Alpha"));
+    auto addMat = Material::create(Shader::find("Particles/Additive"));
+    auto solid = std::make_shared<Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255}, "solid");
+    particleMat->setTexture(solid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        RenderView& v = f.camera({0, 0, 0}, {0, 0, 1});
+        v.clearColor = {0, 0, 0, 1};
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), blueMat.get(),
+                                 Mat4::trs({0, 0, c.blueZ}, {}, {1.5f, 1.5f, 0.2f})});
+        // Each red item is at least as big on screen as the cube in front of it.
+        float s = 3.0f * c.redZ / 4;
+        switch (c.kind) {
+        case SPRITE: {
+            SpriteItem it;
+            it.material = spriteMat.get();
+            it.color = {1, 0, 0, 1};
+            it.model = Mat4::trs({0, 0, c.redZ}, {}, {s, s, 1});
+            f.list.sprites.push_back(it);
+            break;
+        }
+        case LINE:
+            f.list.addLine(lineMat.get(), {{-s, 0, c.redZ}, {s, 0, c.redZ}}, s, s, {1, 0, 0, 1}, {1, 0, 0, 1},
+                           false);
+            break;
+        case PARTICLE:
+            f.list.particles = {{{0, 0, c.redZ}, s, {1, 0, 0, 1}, 0}};
+            f.list.particleBatches.push_back({particleMat.get(), 0, 1, 0});
+            break;
+        case ADDITIVE_CUBE:
+            addMat->setColor({1, 0, 0, 1});
+            f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), addMat.get(),
+                                     Mat4::trs({0, 0, c.redZ}, {}, {s, s, 0.2f})});
+            break;
+        }
+        const Image& img = f.draw();
+        Color mid = average(img, W / 2 - 3, H / 2 - 3, W / 2 + 3, H / 2 + 3);
+        if (c.blueZ < c.redZ) {
+            // Blue over red: 0.9 blue, 0.1 of the red behind.
+            EXPECT_NEAR(mid.b, 0.9f, 0.03f);
+            EXPECT_NEAR(mid.r, 0.1f, 0.03f);
+        } else {
+            EXPECT_GT(mid.r, 0.97f);
+            EXPECT_LT(mid.b, 0.03f);
+        }
+    }
+}
+
 TEST_F(GlTest, ViewSettings) {
     // Sky: brighter towards the top colour above the horizon, the bottom colour below.
     {

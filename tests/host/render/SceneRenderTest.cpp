@@ -37,11 +37,13 @@ Camera* addCamera(Scene& s, Vec3 pos, Vec3 lookAt) {
     return c;
 }
 
-std::unique_ptr<RenderSubsystem> makeRender(GlContext* ctx, bool stereo = false) {
+// Single-sample by default: the frames are compared with draw-list references.
+std::unique_ptr<RenderSubsystem> makeRender(GlContext* ctx, bool stereo = false, int msaa = 1) {
     RenderSubsystem::Options o;
     o.width = W;
     o.height = H;
     o.stereo = stereo;
+    o.msaa = msaa;
     auto r = std::make_unique<RenderSubsystem>(ctx, o);
     auto ok = r->init();
     EXPECT_TRUE(ok.ok()) << (ok.ok() ? "" : ok.error().message());
