@@ -45,6 +45,9 @@ SceneObject* ArcWaveform::CreateSprite(int r, int c, Color color) {
     sr->sprite = sprite;
     sr->color = color;
     if (material) sr->setSharedMaterial(material);
+    // Born dark: the music lights cells from the next step on, so the first frames do
+    // not flash the whole arc.
+    o->setActive(false);
     return o;
 }
 

@@ -65,6 +65,21 @@ TEST(ArcWaveformTest, LevelLightsRowsFromTheBottomAndNegativesBelow) {
     EXPECT_EQ(w.lit(w.arc->bottom(), 4), 6);
 }
 
+// Until a sampler answers (none in the scene yet, or it has not heard anything), the
+// arc draws nothing: cells made lit would flash the whole arc on the first frames.
+TEST(ArcWaveformTest, CellsAreBornDark) {
+    SamplerWorld w(50);
+    auto* arc = w.add<ArcWaveform>("Arc");
+    w.start();
+    w.frames(2);
+    ASSERT_EQ(arc->top().size(), 10u);
+    int lit = 0;
+    for (auto* grid : {&arc->top(), &arc->bottom()})
+        for (auto& row : *grid)
+            for (auto& c : row) lit += c && c->isActive();
+    EXPECT_EQ(lit, 0);
+}
+
 TEST(ArcWaveformTest, RunTimeShapeChangesRebuildWithoutReadingPastTheGrid) {
     ArcWorld w;
     w.start();
