@@ -60,6 +60,14 @@ execute_process(COMMAND "${PLAYER}" --headless --frames 1 --input "${WORK}/adir"
 expect("NOT rc EQUAL 0" "a folder as the input script ran")
 expect("err MATCHES \"^beatscape: error: --input: .*is a folder\"" "a folder as the input script: ${err}")
 
+# A recording that cannot be written names its flag once.
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --audio-out "${WORK}/no/such/dir/x.wav"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "an unwritable --audio-out ran")
+string(REGEX MATCHALL "--audio-out" flags "${err}")
+list(LENGTH flags n)
+expect("n EQUAL 1 AND err MATCHES \"^beatscape: error: --audio-out: \"" "--audio-out said ${n} times: ${err}")
+
 # A scene cut off inside a string: the position of its opening quote, not 1:1.
 file(WRITE "${WORK}/cut.json" "{\n  \"name\": \"Cut\",\n  \"objects\": [ { \"name\": \"Half")
 execute_process(COMMAND "${PLAYER}" --headless --frames 1 --scene-file "${WORK}/cut.json"
