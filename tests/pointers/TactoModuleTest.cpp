@@ -51,7 +51,7 @@ struct UiPointerWorld : coretest::TestWorld {
         SceneObject* es = object("EventSystem");
         events = es->addComponent<EventSystem>();
         module = es->addComponent<TactoModule>();
-        EventSystem::OnUiEvent.subscribe(this, [this](std::string kind, std::string path) {
+        EventSystem::OnUiEvent.subscribe(this, [this](const std::string& kind, const std::string& path) {
             journal.add(path + "." + kind);
         });
     }
