@@ -22,6 +22,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     const int64_t expected = int64_t(std::llround(double(info->frames) * kRecordingRate / info->sampleRate));
     const int frames = std::max(2, int(std::floor(seconds * std::max(0.1, opts.frameRate))) + 1);
 
+    auto stopped = [&] { return opts.stop && opts.stop->load(std::memory_order_relaxed); };
     OnsetDetector onsets(kRecordingRate);
     RecordingBuilder rec(expected, frames);
     std::vector<float> ch0, mono;
@@ -30,6 +31,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     auto decoded = decodeAudioFileStreaming(
         songPath, kRecordingRate,
         [&](const PcmBuffer& chunk) {
+            if (stopped()) return false;
             const size_t n = chunk.frames();
             const int c = chunk.channels;
             ch0.resize(n);
@@ -52,6 +54,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
             return true;
         });
     if (!decoded) return decoded.error();
+    if (stopped()) return makeError(songPath, "interrupted");
     if (done < int64_t(kMinSongSeconds * kRecordingRate))
         return makeError(songPath, "decoded to less than 1 s of audio");
     rec.finish();
@@ -79,6 +82,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     for (int b = 0; b < kRecordingBands; ++b) a.bandLevels.push_back(rec.bandLevels(b));
     for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(double(k) * a.clipLength / double(a.frames - 1));
     if (opts.progress) opts.progress(0.95);
+    if (stopped()) return makeError(songPath, "interrupted");
     if (!outPath.empty())
         if (auto w = writeRecording(outPath, rec, beats); !w) return w.error();
     if (opts.keepText) a.recordingText = recordingText(rec, beats);

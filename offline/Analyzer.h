@@ -2,6 +2,7 @@
 // the recording builder in a single pass, then tracks the beats and writes the text.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct AnalyzeOptions {
     // Also hand back the recording's text (for callers that read it straight into a
     // sampler, like the player's own-music mode, instead of writing a file).
     bool keepText = false;
+    // Set (from any thread, a signal handler included) to stop the analysis soon: it
+    // then fails with "interrupted" and writes nothing.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct SongAnalysis {

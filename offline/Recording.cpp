@@ -8,11 +8,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "audio/AudioData.h"
 #include "audio/FrequencyRange.h"
 #include "host/audio/Spectrum.h"
+#include "host/core/Gzip.h"
 
 namespace offline {
 namespace {
@@ -253,29 +256,54 @@ std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedB
 }
 
 Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats) {
-    const std::string tmp = path + ".partial";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return makeError(path, std::string("cannot write: ") + std::strerror(errno));
+    const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+    // A temporary of this writer's own beside the target: two processes writing the same
+    // recording never share one, and the rename puts a whole file in place or nothing.
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        const int err = errno;
+        return makeError(path, std::string("cannot write: ") + std::strerror(err));
+    }
+    ::fchmod(fd, 0644);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return makeError(path, std::string("cannot write: ") + std::strerror(err));
+    }
     bool ok = true;
     int err = 0;
+    GzipWriter z(f);
     emit(rec, beats, [&](const std::string& part) {
-        if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
+        if (gz) {
+            if (!z.write(part)) ok = false, err = z.error();
+        } else if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
             ok = false;
             err = errno;
         }
         return ok;
     });
-    if (std::fflush(f) != 0 && ok) ok = false, err = errno;
+    if (ok && gz && !z.finish()) ok = false, err = z.error();
+    if (ok && std::fflush(f) != 0) ok = false, err = errno;
+    // On disk before it is renamed into place, so a crash cannot leave a named file cut short.
+    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
     if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-    std::error_code ec;
     if (!ok) {
-        std::filesystem::remove(tmp, ec);
-        return makeError(path, std::string("write failed: ") + std::strerror(err));
+        ::unlink(tmp.c_str());
+        return makeError(path, std::string("write failed: ") + (err ? std::strerror(err) : "compression failed"));
     }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return makeError(path, "cannot move the finished file into place: " + ec.message());
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = errno; // before anything else can overwrite it
+        ::unlink(tmp.c_str());
+        return makeError(path, std::string("cannot move the finished file into place: ") + std::strerror(err));
+    }
+    // The rename itself is made durable by syncing the folder.
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); d >= 0) {
+        ::fsync(d);
+        ::close(d);
     }
     return {};
 }

@@ -89,6 +89,9 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
         ->needs(frames);
     app.add_option("--audio-out", o.audioOut, "write what the listener heard as WAV (or .flac)");
     app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes");
+    app.add_option("--song-cache-mb", o.songCacheMb,
+                   "the size limit of the cache of your songs' analyses, in MB (the least recently used go first)")
+        ->check(CLI::PositiveNumber);
     app.add_flag("--mic", o.mic, "the experience scenes analyse the microphone instead of songs");
     app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)");
     app.add_option("--mic-device", o.micDevice, "the capture device to use (default: the system's; see --list-audio-devices)");
@@ -232,7 +235,7 @@ json::Value stringList(const std::vector<std::string>& v) {
 }
 } // namespace
 
-bool Player::addSongOverrides() {
+int Player::addSongOverrides() {
     auto* scenes = m_engine->subsystem<SceneManager>();
     bool mic = m_opt.mic || !m_opt.micFile.empty();
     if (mic) {
@@ -244,33 +247,52 @@ bool Player::addSongOverrides() {
             scenes->addOverride({"*", "AudioSampler", "audioFiles", json::Value::makeArray(), i, true});
         }
         if (!m_opt.songsDir.empty()) Log::warning("--songs is ignored with the microphone");
-        return true;
+        return 0;
     }
-    if (m_opt.songsDir.empty()) return true;
-    auto songs = prepareUserSongs(m_opt.songsDir);
-    if (!songs || songs->empty()) {
-        Log::warning(songs ? "--songs " + m_opt.songsDir + ": none of the songs could be read; playing the generated songs"
-                           : songs.error().message() + "; playing the generated songs");
-        return true;
+    if (m_opt.songsDir.empty()) return 0;
+    UserSongOptions so;
+    so.cacheLimit = m_opt.songCacheMb * (uint64_t(1) << 20);
+    auto songs = prepareUserSongs(m_opt.songsDir, so);
+    if (!songs) {
+        if (songs.error().what == kSongsInterrupted) return 130; // as a shell reports a SIGINT
+        Log::error(songs.error().message());
+        return 1;
     }
+    if (songs->empty()) {
+        Log::warning("--songs " + m_opt.songsDir + ": none of the songs could be read; playing the generated songs");
+        return 0;
+    }
+    m_songs = std::move(*songs);
     std::vector<std::string> paths;
-    for (auto& s : *songs) paths.push_back(std::filesystem::absolute(s.path).string());
+    for (auto& s : m_songs) paths.push_back(std::filesystem::absolute(s.path).string());
     Log::info("--songs: " + std::to_string(paths.size()) + " of your songs");
     // A scene that replays recorded beats plays one song with its recording; the others
     // shuffle them all and analyse live.
-    const UserSong& pick = (*songs)[static_cast<size_t>(Random::range(0, static_cast<int>(songs->size())))];
+    UserSong& pick = m_songs[static_cast<size_t>(Random::range(0, static_cast<int>(m_songs.size())))];
+    // Its recording is checked (or made) only when a scene replays it; once.
+    bool pickReady = false, pickFailed = false;
     for (auto& entry : scenes->list()) {
         if (entry.index < 1 || entry.index > 4) continue;
         if (replaysRecordings(Assets::resolve(entry.file))) {
+            if (pickFailed) continue;
+            if (!pickReady) {
+                if (auto r = readyRecording(pick, so); !r) {
+                    if (r.error().what == kSongsInterrupted) return 130;
+                    Log::error("--songs: " + r.error().message() + "; the scenes replaying recordings play their own songs");
+                    pickFailed = true;
+                    continue;
+                }
+                pickReady = true;
+            }
             std::string song = std::filesystem::absolute(pick.path).string();
-            std::string rec = std::filesystem::absolute(pick.recording).string();
+            std::string rec = pick.inMemory ? pick.recording : std::filesystem::absolute(pick.recording).string();
             scenes->addOverride({"*", "randomsongs", "audioClipArray", stringList({song}), entry.index, true});
             scenes->addOverride({"*", "AudioSampler", "audioFiles", stringList({rec}), entry.index, true});
         } else {
             scenes->addOverride({"*", "randomsongs", "audioClipArray", stringList(paths), entry.index, true});
         }
     }
-    return true;
+    return 0;
 }
 
 int Player::run() {
@@ -374,7 +396,7 @@ int Player::run() {
                                : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     Random::seed(seed);
     Log::info("seed " + std::to_string(seed));
-    if (!addSongOverrides()) return 1;
+    if (int code = addSongOverrides()) return code;
 
     // Named axes of the input configuration (content/input/axes.json), when there is one.
     std::string axes = (std::filesystem::path(m_opt.contentDir) / "input" / "axes.json").string();

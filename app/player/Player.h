@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/player/UserSongs.h"
 #include "app/player/Trace.h"
 #include "host/Engine.h"
 #include "host/render/GlContext.h"
@@ -42,6 +43,7 @@ struct PlayerOptions {
     std::string audioOut;  // what the listener heard, as WAV (or FLAC)
     // The user's music, and the microphone.
     std::string songsDir;
+    uint64_t songCacheMb = 2048; // the song cache's size limit
     bool mic = false;
     std::string micFile;   // a file standing in for the microphone (headless runs)
     std::string micDevice; // capture device name; "" = the system default
@@ -66,7 +68,7 @@ public:
 private:
     bool installSubsystems(); // false after one error line
     bool installOutputs(bool headless); // window or offscreen frames, sound, microphone
-    bool addSongOverrides();            // --songs and --mic, before the first scene
+    int addSongOverrides();             // --songs and --mic, before the first scene; 0 or an exit code
     std::string findFile(const std::string& path) const;
 
     PlayerOptions m_opt;
@@ -74,4 +76,5 @@ private:
     std::unique_ptr<GlContext> m_window; // the desktop window; outlives the engine
     std::unique_ptr<XrHeadset> m_xr;     // the headset; outlives the engine too
     std::unique_ptr<Engine> m_engine;
+    std::vector<UserSong> m_songs; // --songs (a recording analysed in memory lives here)
 };

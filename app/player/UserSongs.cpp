@@ -1,16 +1,25 @@
 #include "app/player/UserSongs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
+#include "host/audio/AudioFile.h"
+#include "host/core/Gzip.h"
 #include "host/core/Log.h"
 #include "offline/Analyzer.h"
 
@@ -21,6 +30,106 @@ bool looksLikeAudio(const fs::path& p) {
     std::string e = p.extension().string();
     for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return e == ".wav" || e == ".flac" || e == ".ogg" || e == ".oga" || e == ".opus" || e == ".mp3";
+}
+
+constexpr const char* kEntrySuffix = ".json.gz";
+
+// SIGINT while songs are analysed: the analyses see the flag and stop; the handler is
+// the program's own again afterwards.
+std::atomic<bool> g_interrupted{false};
+extern "C" void onInterrupt(int) { g_interrupted.store(true, std::memory_order_relaxed); }
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0; // no restart: a wait for another player's lock returns at once
+        ::sigaction(SIGINT, &sa, &m_old);
+    }
+    ~InterruptGuard() { ::sigaction(SIGINT, &m_old, nullptr); }
+    bool fired() const { return g_interrupted.load(); }
+
+private:
+    struct sigaction m_old {};
+};
+
+// An exclusive lock on a cache entry (a `.lock` file beside it) between processes.
+class EntryLock {
+public:
+    explicit EntryLock(const std::string& entry) {
+        m_fd = ::open((entry + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    }
+    ~EntryLock() {
+        if (m_fd >= 0) ::close(m_fd); // closing releases the lock
+    }
+    EntryLock(const EntryLock&) = delete;
+    EntryLock& operator=(const EntryLock&) = delete;
+    // True once held. Without `wait`, false at once when another process holds it. A
+    // lock file that cannot be made (the cache is not writable) holds nothing: true.
+    bool take(bool wait) {
+        if (m_fd < 0) return true;
+        while (::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+            if (errno != EINTR || g_interrupted.load()) return false;
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Whether files can be made in `dir` (tried with a file of this process's own).
+bool writable(const std::string& dir, std::string* why) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string probe = (fs::path(dir) / ".write-test-XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        const int err = errno;
+        *why = ec ? ec.message() : std::strerror(err);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// Whether the entry at `path` is whole: its compressed stream checks out and the text
+// it holds is a JSON object.
+Result<void> checkEntry(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return makeError(path, "cannot read the cache entry");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    auto text = gunzip(ss.str(), path);
+    if (!text) return text.error();
+    auto first = text->find_first_not_of(" \t\r\n");
+    auto last = text->find_last_not_of(" \t\r\n");
+    if (first == std::string::npos || (*text)[first] != '{' || (*text)[last] != '}')
+        return makeError(path, "the cache entry is not a recording");
+    return {};
+}
+
+void touch(const std::string& path) {
+    std::error_code ec;
+    fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+}
+
+void scanFolder(const fs::path& dir, std::set<std::pair<dev_t, ino_t>>& seen, std::vector<std::string>& out, int depth) {
+    struct stat st {};
+    if (depth > 64 || ::stat(dir.c_str(), &st) != 0) return;
+    if (!seen.insert({st.st_dev, st.st_ino}).second) return; // reached again through a link
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.filename().string().starts_with(".")) continue;
+        std::error_code e2;
+        if (it->is_directory(e2)) scanFolder(p, seen, out, depth + 1);
+        else if (it->is_regular_file(e2) && looksLikeAudio(p)) out.push_back(p.string());
+    }
 }
 } // namespace
 
@@ -49,17 +158,80 @@ Result<std::string> contentKey(const std::string& path) {
     return std::string(out);
 }
 
+std::vector<std::string> findSongFiles(const std::string& dir) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::vector<std::string> out;
+    scanFolder(dir, seen, out, 0);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::string& keep) {
+    struct Entry {
+        fs::file_time_type used;
+        uint64_t size;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    uint64_t total = 0;
+    std::error_code ec;
+    const fs::path spare = keep.empty() ? fs::path() : fs::weakly_canonical(keep, ec);
+    for (fs::directory_iterator it(cacheDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        const std::string name = it->path().filename().string();
+        // Recordings only: this version's entries and the uncompressed ones of older ones.
+        if (!it->is_regular_file(e2) || !(name.ends_with(kEntrySuffix) || name.ends_with(".json"))) continue;
+        Entry e{it->last_write_time(e2), it->file_size(e2), it->path()};
+        if (e2) continue;
+        total += e.size;
+        if (!spare.empty() && fs::weakly_canonical(e.path, e2) == spare) continue;
+        entries.push_back(std::move(e));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    for (const Entry& e : entries) {
+        if (total <= limit) break;
+        std::error_code e2;
+        if (fs::remove(e.path, e2)) {
+            total -= e.size;
+            fs::remove(e.path.string() + ".lock", e2);
+        }
+    }
+    return total;
+}
+
+namespace {
+// Analyses one song into its cache entry under the entry's lock; another process that
+// made the entry meanwhile spares the work. `wait`: wait for the lock; otherwise a
+// locked entry returns `false` in *tookLock and nothing is done.
+Result<void> analyseIntoCache(const UserSong& song, bool wait, bool* tookLock, const offline::AnalyzeOptions& ao) {
+    EntryLock lock(song.cacheEntry);
+    *tookLock = lock.take(wait);
+    if (!*tookLock) {
+        if (g_interrupted.load()) return makeError("--songs", kSongsInterrupted);
+        return {};
+    }
+    std::error_code ec;
+    if (fs::exists(song.cacheEntry, ec) && checkEntry(song.cacheEntry)) return {};
+    auto r = offline::analyzeSong(song.path, song.cacheEntry, ao);
+    if (!r) return r.error();
+    Log::info("--songs: analysed " + song.path);
+    return {};
+}
+} // namespace
+
 Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const UserSongOptions& opts) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return makeError("--songs " + dir, "the folder does not exist");
-    std::vector<fs::path> files;
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file(ec) && looksLikeAudio(e.path())) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = findSongFiles(dir);
     if (files.empty()) return makeError("--songs " + dir, "the folder holds no songs (.wav, .flac, .ogg, .opus, .mp3)");
 
-    std::string cache = opts.cacheDir.empty() ? userSongCacheDir() : opts.cacheDir;
-    fs::create_directories(cache, ec);
+    InterruptGuard interrupt;
+    const std::string cache = opts.cacheDir.empty() ? userSongCacheDir() : opts.cacheDir;
+    std::string why;
+    const bool keep = writable(cache, &why);
+    if (!keep)
+        Log::warning("--songs: the song cache " + cache + " cannot be written (" + why +
+                     "); your songs are analysed in memory and the analysis is not kept");
     struct Job {
         UserSong song;
         bool needsAnalysis = false;
@@ -67,8 +239,9 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     };
     std::vector<Job> jobs;
     for (auto& f : files) {
+        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
         Job j;
-        j.song.path = f.string();
+        j.song.path = f;
         fs::path beside = f;
         beside.replace_extension(".json");
         if (fs::exists(beside, ec)) {
@@ -79,8 +252,18 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
                 Log::error("--songs: " + key.error().message() + "; skipped");
                 continue;
             }
-            j.song.recording = (fs::path(cache) / (*key + ".json")).string();
-            j.needsAnalysis = !fs::exists(j.song.recording, ec);
+            j.song.cacheEntry = (fs::path(cache) / (*key + kEntrySuffix)).string();
+            j.song.recording = j.song.cacheEntry;
+            if (!keep) {
+                // Checked now (it must decode); analysed in memory when it is to be played.
+                if (auto p = probeAudioFile(j.song.path); !p) {
+                    Log::error("--songs: " + p.error().message() + "; skipped");
+                    continue;
+                }
+                j.song.recording.clear();
+            } else {
+                j.needsAnalysis = !fs::exists(j.song.cacheEntry, ec);
+            }
         }
         jobs.push_back(std::move(j));
     }
@@ -95,6 +278,10 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         std::atomic<size_t> next{0}, done{0};
         std::mutex mu;
         std::vector<double> fraction(todo.size(), 0.0);
+        // Entries another player is analysing: done last, waiting for its lock (by then
+        // they are usually made, and are only checked).
+        std::vector<size_t> busy;
+        bool writeWarned = false;
         auto draw = [&] {
             double sum = 0;
             for (double f : fraction) sum += f;
@@ -105,35 +292,97 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
             std::fflush(stderr);
         };
         if (!bar) Log::info("analysing " + std::to_string(todo.size()) + " of your songs once; their recordings go to " + cache);
+        auto work = [&](size_t k, bool wait) {
+            Job& j = jobs[todo[k]];
+            offline::AnalyzeOptions ao;
+            ao.stop = &g_interrupted;
+            if (bar)
+                ao.progress = [&, k](double f) {
+                    std::lock_guard l(mu);
+                    fraction[k] = f;
+                    draw();
+                };
+            bool took = false;
+            auto r = analyseIntoCache(j.song, wait, &took, ao);
+            std::lock_guard l(mu);
+            if (!took && r) {
+                busy.push_back(k);
+                return;
+            }
+            fraction[k] = 1;
+            ++done;
+            if (!r && r.error().what != kSongsInterrupted && !g_interrupted.load()) {
+                if (bar) std::fprintf(stderr, "\n");
+                if (r.error().where == j.song.cacheEntry) {
+                    // The song is good; only its entry could not be written (a full disk).
+                    if (!writeWarned)
+                        Log::warning("--songs: " + r.error().message() +
+                                     "; the analysis is not kept (songs are analysed in memory when played)");
+                    writeWarned = true;
+                    j.song.recording.clear();
+                } else {
+                    j.ok = false;
+                    Log::error("--songs: " + r.error().message() + "; skipped");
+                }
+            }
+            if (bar) draw();
+        };
         std::vector<std::thread> pool;
         for (int t = 0; t < n; ++t)
             pool.emplace_back([&] {
-                for (size_t k; (k = next++) < todo.size();) {
-                    Job& j = jobs[todo[k]];
-                    offline::AnalyzeOptions ao;
-                    if (bar)
-                        ao.progress = [&, k](double f) {
-                            std::lock_guard l(mu);
-                            fraction[k] = f;
-                            draw();
-                        };
-                    auto r = offline::analyzeSong(j.song.path, j.song.recording, ao);
-                    std::lock_guard l(mu);
-                    fraction[k] = 1;
-                    ++done;
-                    if (!r) {
-                        j.ok = false;
-                        if (bar) std::fprintf(stderr, "\n");
-                        Log::error("--songs: " + r.error().message() + "; skipped");
-                    }
-                    if (bar) draw();
-                }
+                for (size_t k; !g_interrupted.load() && (k = next++) < todo.size();) work(k, false);
             });
         for (auto& t : pool) t.join();
+        for (size_t k : std::vector<size_t>(busy))
+            if (!g_interrupted.load()) work(k, true);
         if (bar) std::fprintf(stderr, "\n");
     }
+    if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
     std::vector<UserSong> out;
     for (auto& j : jobs)
         if (j.ok) out.push_back(std::move(j.song));
     return out;
+}
+
+Result<void> readyRecording(UserSong& song, const UserSongOptions& opts) {
+    if (song.cacheEntry.empty()) return {}; // a recording next to the song, used as it is
+    InterruptGuard interrupt;
+    const std::string cache = fs::path(song.cacheEntry).parent_path().string();
+    if (!song.recording.empty()) {
+        auto good = checkEntry(song.cacheEntry);
+        if (good) {
+            touch(song.cacheEntry);
+            trimSongCache(cache, opts.cacheLimit, song.cacheEntry);
+            return {};
+        }
+        Log::warning("--songs: " + good.error().message() + "; the song is analysed again");
+        std::error_code ec;
+        fs::remove(song.cacheEntry, ec);
+        offline::AnalyzeOptions ao;
+        ao.stop = &g_interrupted;
+        bool took = false;
+        auto r = analyseIntoCache(song, true, &took, ao);
+        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+        if (r && took) {
+            trimSongCache(cache, opts.cacheLimit, song.cacheEntry);
+            return {};
+        }
+        if (r) return makeError(song.cacheEntry, "cannot lock the cache entry");
+        if (r.error().where != song.cacheEntry) return r.error();
+        Log::warning("--songs: " + r.error().message() + "; the analysis is not kept");
+    }
+    // In memory: the cache cannot be written.
+    offline::AnalyzeOptions ao;
+    ao.stop = &g_interrupted;
+    ao.keepText = true;
+    auto r = offline::analyzeSong(song.path, "", ao);
+    if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+    if (!r) return r.error();
+    song.inMemory = std::make_shared<TextAsset>();
+    song.inMemory->text = std::move(r->recordingText);
+    song.inMemory->path = song.path;
+    song.inMemory->ok = true;
+    song.recording = "memory:" + fs::path(song.cacheEntry).filename().string();
+    Assets::provide<TextAsset>(song.recording, song.inMemory);
+    return {};
 }

@@ -1,5 +1,7 @@
 #include "host/audio/AudioClip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -28,7 +30,9 @@ PcmBuffer foldToStereo(PcmBuffer in) {
 
 } // namespace
 
-AudioClip::AudioClip(std::string name, PcmBuffer pcm) : m_name(std::move(name)) {
+AudioClip::AudioClip(std::string name, PcmBuffer pcm) : m_name(std::move(name)) { take(std::move(pcm)); }
+
+void AudioClip::take(PcmBuffer pcm) {
     if (pcm.channels <= 0 || pcm.empty()) return;
     pcm = foldToStereo(std::move(pcm));
     if (pcm.sampleRate != kOutputSampleRate) {
@@ -47,6 +51,18 @@ AudioClip::AudioClip(std::string name, PcmBuffer pcm) : m_name(std::move(name)) 
 }
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
+    if (auto info = probeAudioFile(path);
+        info && info->sampleRate > 0 && info->channels > 0 && info->frames > 0 &&
+        double(info->frames) / info->sampleRate > kDeferSeconds) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->m_name = stemOf(path);
+        clip->m_path = path;
+        clip->m_deferred = true;
+        clip->m_channels = std::min(info->channels, 2);
+        clip->m_frames = int64_t(std::llround(double(info->frames) * kOutputSampleRate / info->sampleRate));
+        clip->m_title = readTitleTag(path);
+        return clip;
+    }
     auto pcm = decodeAudioFile(path, kOutputSampleRate);
     if (!pcm) {
         auto clip = std::make_shared<AudioClip>();
@@ -66,6 +82,22 @@ std::shared_ptr<AudioClip> AudioClip::fromStream(std::string name, std::shared_p
     if (stream) clip->m_channels = stream->channels();
     clip->m_stream = std::move(stream);
     return clip;
+}
+
+void AudioClip::decode() const {
+    // One decode, on the main thread: deferred clips are decoded by the mixer's play
+    // calls, which the main thread makes, so no lock is needed against other callers;
+    // the audio thread sees the clip only after the play command that follows.
+    if (!m_deferred) return;
+    m_deferred = false;
+    auto pcm = decodeAudioFile(m_path, kOutputSampleRate);
+    m_frames = 0;
+    if (!pcm) {
+        m_error = pcm.error().what;
+        Log::error(pcm.error().message() + " (the clip plays as silence)");
+        return;
+    }
+    const_cast<AudioClip*>(this)->take(std::move(*pcm));
 }
 
 float AudioClip::length() const { return float(double(m_frames) / double(m_rate)); }

@@ -13,7 +13,7 @@ constexpr int64_t kTapMask = Mixer::kTapFrames - 1;
 } // namespace
 
 Mixer::Mixer()
-    : m_model(kMaxSources), m_live(kMaxSources), m_scratch(new float[size_t(kBlock) * 2]()),
+    : m_model(kMaxSources), m_live(kMaxSources), m_scratch(new float[size_t(kBlock) * 4]()),
       m_pub(new Published[kMaxSources]) {
     m_backlog.reserve(256);
     m_releaseBacklog.reserve(kMaxSources * (kMaxOneShots + 1));
@@ -91,6 +91,7 @@ void Mixer::play(int id, const std::shared_ptr<const AudioClip>& clip, int64_t s
     Model& m = snapshot(id);
     Command c{Op::Play, id};
     if (clip) {
+        clip->decode();
         retain(clip);
         c.clip = clip.get();
     }
@@ -133,6 +134,7 @@ void Mixer::seek(int id, int64_t frame) {
 
 void Mixer::playOneShot(int id, const std::shared_ptr<const AudioClip>& clip, float scale) {
     if (!valid(id) || !clip) return;
+    clip->decode();
     Model& m = snapshot(id);
     if (!clip->empty()) m.shots = true;
     retain(clip);
@@ -407,31 +409,39 @@ void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t 
         return;
     }
     s.silentRun = 0;
-    bool written = false;
+    // A live feed that is not monitored (a microphone, or a file standing in for one)
+    // reaches the taps but not the output: its voices are mixed into a second buffer that
+    // only the taps add in, whether the feed plays as the main voice or as a one-shot.
+    auto unheard = [](const Voice& v) { return v.clip && v.clip->stream() && !v.clip->stream()->monitored(); };
+    float* tapOnly = scratch + size_t(kBlock) * 2;
+    bool written = false, tapWritten = false;
+    auto render = [&](Voice& v, bool loop) {
+        const bool hidden = unheard(v);
+        bool& w = hidden ? tapWritten : written;
+        bool alive = renderVoice(v, loop, hidden ? tapOnly : scratch, frames, !w);
+        w = true;
+        return alive;
+    };
     if (s.main.active) {
         const AudioClip* before = s.main.clip;
-        if (!renderVoice(s.main, s.loop, scratch, frames, true)) {
+        if (!render(s.main, s.loop)) {
             release(before);
             s.main.clip = nullptr;
         }
-        written = true;
     }
     for (auto& v : s.shots) {
         if (!v.active) continue;
         const AudioClip* before = v.clip;
-        if (!renderVoice(v, false, scratch, frames, !written)) {
+        if (!render(v, false)) {
             release(before);
             v = Voice{};
         }
-        written = true;
     }
+    if (!written) std::memset(scratch, 0, size_t(frames) * 2 * sizeof(float));
     // One pass: the tap gets what the source played (before its gain, one ring per
-    // channel) and the output gets it times the gain, ramped for a few milliseconds
-    // after a change so it does not click.
-    // A live feed that is not monitored reaches the taps but not the output.
-    const bool unheard = s.main.active && s.main.clip && s.main.clip->stream() && !s.main.clip->stream()->monitored();
-    const float slotGain = unheard ? 0.0f : s.gain;
-    if (unheard) s.curGain = 0.0f; // no ramp down: not one sample of the feed is heard
+    // channel) and the output gets the heard part times the gain, ramped for a few
+    // milliseconds after a change so it does not click.
+    const float slotGain = s.gain;
     const bool ramping = s.curGain != slotGain;
     const float g0 = s.curGain, target = slotGain;
     const float step = (target - g0) / float(kRampFrames);
@@ -442,21 +452,28 @@ void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t 
         const int off = int(f - frame0);
         const int k = int(std::min<int64_t>(frame0 + frames - f, kTapFrames - idx));
         const float* src = scratch + size_t(off) * 2;
+        const float* hid = tapWritten ? tapOnly + size_t(off) * 2 : nullptr;
         float* o = out + size_t(off) * 2;
         float* l = ringL + idx;
         float* r = ringR + idx;
+        if (hid)
+            for (int i = 0; i < k; ++i) {
+                l[i] = src[2 * i] + hid[2 * i];
+                r[i] = src[2 * i + 1] + hid[2 * i + 1];
+            }
+        else
+            for (int i = 0; i < k; ++i) {
+                l[i] = src[2 * i];
+                r[i] = src[2 * i + 1];
+            }
         int j = 0;
         if (ramping)
             for (; j < k && off + j < kRampFrames; ++j) {
                 float g = g0 + step * float(off + j + 1);
-                l[j] = src[2 * j];
-                r[j] = src[2 * j + 1];
                 o[2 * j] += src[2 * j] * g;
                 o[2 * j + 1] += src[2 * j + 1] * g;
             }
         for (; j < k; ++j) {
-            l[j] = src[2 * j];
-            r[j] = src[2 * j + 1];
             o[2 * j] += src[2 * j] * target;
             o[2 * j + 1] += src[2 * j + 1] * target;
         }

@@ -50,7 +50,8 @@ public:
     static std::vector<std::string> searchPaths();
 };
 
-// The text of a file (recorded analysis data, ...).
+// The text of a file (recorded analysis data, ...); a gzip-compressed file reads as its
+// content.
 struct TextAsset {
     std::string text;
     std::string path; // resolved file path

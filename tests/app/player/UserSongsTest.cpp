@@ -1,14 +1,25 @@
-// The user's songs: folder errors, analysis once with a cache keyed by content, and
-// bad files skipped.
+// The user's songs: folder errors, analysis once with a cache keyed by content, bad
+// files skipped, the compressed cache shared between players, damaged entries, an
+// unwritable cache, SIGINT and the recursive scan.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app/player/UserSongs.h"
 #include "host/audio/AudioFile.h"
+#include "host/core/Asset.h"
+#include "host/core/Gzip.h"
 #include "host/core/Log.h"
+#include "offline/Analyzer.h"
 
 namespace fs = std::filesystem;
 
@@ -83,4 +94,205 @@ TEST(UserSongs, AnalysedOnceCachedByContentAndBadFilesSkipped) {
     auto third = prepareUserSongs(dir.string(), o);
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(fs::path(third->front().recording).filename(), "renamed.json");
+}
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+UserSongOptions quiet(const fs::path& cache) {
+    UserSongOptions o;
+    o.cacheDir = cache.string();
+    o.progress = false;
+    o.jobs = 2;
+    return o;
+}
+} // namespace
+
+// The cache keeps the recording compressed; a text asset reads it back as the very text
+// the analysis makes, and it is several times smaller.
+TEST(UserSongs, CacheEntriesAreCompressedAndReadBackAsTheRecording) {
+    fs::path dir = freshDir("gz-songs"), cache = freshDir("gz-cache");
+    writeClicks(dir / "clicks.wav");
+    LogCapture cap;
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(songs.ok()) << songs.error().message();
+    ASSERT_EQ(songs->size(), 1u);
+    const fs::path entry = songs->front().recording;
+    EXPECT_EQ(entry.filename().string().substr(entry.filename().string().size() - 8), ".json.gz");
+    const std::string stored = readAll(entry);
+    ASSERT_TRUE(isGzip(stored));
+
+    offline::AnalyzeOptions ao;
+    ao.keepText = true;
+    auto direct = offline::analyzeSong((dir / "clicks.wav").string(), "", ao);
+    ASSERT_TRUE(direct.ok());
+    auto asset = Assets::load<TextAsset>(entry.string());
+    ASSERT_TRUE(asset && asset->ok);
+    EXPECT_EQ(asset->text, direct->recordingText);
+    EXPECT_LT(stored.size() * 3, direct->recordingText.size()) << stored.size();
+    // Nothing but the entry and its lock is left in the cache.
+    for (auto& e : fs::directory_iterator(cache)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(e.path() == entry || name == entry.filename().string() + ".lock") << name;
+    }
+}
+
+// Two players preparing the same folder at once: each song is analysed once, by one of
+// them, and both get every recording, whole.
+TEST(UserSongs, TwoPlayersAtOnceAnalyseEachSongOnceAndBothGetTheRecordings) {
+    fs::path dir = freshDir("two-songs"), cache = freshDir("two-cache");
+    for (const char* n : {"a.wav", "b.wav", "c.wav"}) writeClicks(dir / n);
+    // Distinct content per song (the cache is keyed by content).
+    std::ofstream(dir / "a.wav", std::ios::app) << "a";
+    std::ofstream(dir / "b.wav", std::ios::app) << "bb";
+    LogCapture cap;
+    Result<std::vector<UserSong>> r1 = makeError("", ""), r2 = makeError("", "");
+    std::thread t1([&] { r1 = prepareUserSongs(dir.string(), quiet(cache)); });
+    std::thread t2([&] { r2 = prepareUserSongs(dir.string(), quiet(cache)); });
+    t1.join();
+    t2.join();
+    ASSERT_TRUE(r1.ok()) << r1.error().message();
+    ASSERT_TRUE(r2.ok()) << r2.error().message();
+    ASSERT_EQ(r1->size(), 3u);
+    ASSERT_EQ(r2->size(), 3u);
+    EXPECT_EQ(cap.count("--songs: analysed"), 3) << cap.joined();
+    EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((*r1)[i].recording, (*r2)[i].recording);
+        auto a = Assets::load<TextAsset>((*r1)[i].recording);
+        ASSERT_TRUE(a && a->ok) << (*r1)[i].recording;
+        EXPECT_EQ(a->text.front(), '{');
+        EXPECT_EQ(a->text.back(), '}');
+    }
+}
+
+// Songs in subfolders are found; hidden files and folders are not; a link back up the
+// tree is followed once, not forever.
+TEST(UserSongs, ScanIsRecursiveSkipsHiddenAndSurvivesLinkLoops) {
+    fs::path dir = freshDir("scan");
+    fs::create_directories(dir / "album" / "disc 2");
+    fs::create_directories(dir / ".secret");
+    for (auto p : {dir / "top.flac", dir / "album" / "one.ogg", dir / "album" / "disc 2" / "two.MP3",
+                   dir / ".hidden.wav", dir / ".secret" / "inside.wav", dir / "album" / "cover.jpg"})
+        std::ofstream(p) << "x";
+    fs::create_directory_symlink("..", dir / "album" / "loop");
+    fs::create_directory_symlink(dir / "album", dir / "again");
+    auto found = findSongFiles(dir.string());
+    std::vector<std::string> rel;
+    for (auto& f : found) rel.push_back(fs::relative(f, dir).string());
+    // Each folder once: "album" is reached directly or through "again", not both.
+    ASSERT_EQ(rel.size(), 3u) << ::testing::PrintToString(rel);
+    EXPECT_EQ(rel.back(), "top.flac");
+    int ones = 0, twos = 0;
+    for (auto& r : rel) {
+        ones += r.ends_with("one.ogg");
+        twos += r.ends_with("two.MP3");
+        EXPECT_EQ(r.find("/."), std::string::npos) << r;
+    }
+    EXPECT_EQ(ones, 1);
+    EXPECT_EQ(twos, 1);
+}
+
+// A cache entry cut short (or overwritten with junk) is caught before it is played,
+// dropped and made again.
+TEST(UserSongs, DamagedCacheEntryIsDroppedAndAnalysedAgain) {
+    fs::path dir = freshDir("cut-songs"), cache = freshDir("cut-cache");
+    writeClicks(dir / "clicks.wav");
+    auto first = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(first.ok());
+    const std::string entry = first->front().recording;
+    const std::string good = readAll(entry);
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"cut by the trailer", good.substr(0, good.size() - 4)},
+        {"a flipped byte", [&] {
+             std::string s = good;
+             s[s.size() / 2] = char(s[s.size() / 2] ^ 0x40);
+             return s;
+         }()},
+        {"plain text", "{\"clipLength\": 4, \"beats\": ["},
+    };
+    for (auto& c : cases) {
+        std::ofstream(entry, std::ios::binary | std::ios::trunc) << c.content;
+        LogCapture cap;
+        UserSong s = first->front();
+        auto r = readyRecording(s, quiet(cache));
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
+        EXPECT_EQ(cap.count("analysed again"), 1) << c.what << "\n" << cap.joined();
+        EXPECT_EQ(cap.count("--songs: analysed"), 1) << c.what;
+        EXPECT_EQ(readAll(entry), good) << c.what;
+    }
+    // A whole entry is only checked.
+    LogCapture cap;
+    UserSong s = first->front();
+    ASSERT_TRUE(readyRecording(s, quiet(cache)).ok());
+    EXPECT_EQ(cap.count("analys"), 0) << cap.joined();
+}
+
+// A cache that cannot be written costs no song: one warning, the songs are kept, and the
+// one to be replayed is analysed in memory.
+TEST(UserSongs, UnwritableCacheAnalysesInMemoryWithOneWarning) {
+    fs::path dir = freshDir("ro-songs"), base = freshDir("ro-cache");
+    writeClicks(dir / "a.wav");
+    writeClicks(dir / "b.wav");
+    std::ofstream(dir / "b.wav", std::ios::app) << "b";
+    std::ofstream(base / "file") << "a file where the cache folder should be";
+    UserSongOptions o = quiet(base / "file" / "cache");
+    LogCapture cap;
+    auto songs = prepareUserSongs(dir.string(), o);
+    ASSERT_TRUE(songs.ok()) << songs.error().message();
+    ASSERT_EQ(songs->size(), 2u);
+    EXPECT_EQ(cap.count(LogLevel::Warning), 1) << cap.joined();
+    EXPECT_EQ(cap.count("not kept"), 1);
+    EXPECT_EQ(cap.count(LogLevel::Error), 0) << cap.joined();
+    UserSong& s = (*songs)[1];
+    ASSERT_TRUE(readyRecording(s, o).ok());
+    ASSERT_TRUE(s.inMemory);
+    auto asset = Assets::load<TextAsset>(s.recording);
+    ASSERT_TRUE(asset && asset->ok);
+    EXPECT_EQ(asset.get(), s.inMemory.get());
+    offline::AnalyzeOptions ao;
+    ao.keepText = true;
+    EXPECT_EQ(asset->text, offline::analyzeSong(s.path, "", ao)->recordingText);
+}
+
+// SIGINT during the analyses stops them soon with the interrupted error and leaves no
+// entry (whole or partial) behind.
+TEST(UserSongs, SigintStopsTheAnalysisAndLeavesNoEntry) {
+    fs::path dir = freshDir("int-songs"), cache = freshDir("int-cache");
+    // Long enough that the signal lands mid-analysis.
+    PcmBuffer b;
+    b.channels = 2;
+    b.sampleRate = 48000;
+    b.samples.resize(size_t(48000) * 2 * 240);
+    for (size_t i = 0; i < b.samples.size(); ++i) b.samples[i] = float(std::sin(double(i) * 0.01)) * 0.3f;
+    ASSERT_TRUE(writeAudioFile((dir / "long.wav").string(), b).ok());
+    std::atomic<bool> finished{false};
+    std::thread killer([&] {
+        // Once the analysis holds its entry's lock, the handler is in place.
+        for (int i = 0; i < 2000 && !finished; ++i) {
+            bool locked = false;
+            for (auto& e : fs::directory_iterator(cache))
+                locked |= e.path().extension() == ".lock";
+            if (locked) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!finished) ::kill(::getpid(), SIGINT);
+    });
+    LogCapture cap;
+    auto r = prepareUserSongs(dir.string(), quiet(cache));
+    finished = true;
+    killer.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().what, kSongsInterrupted);
+    for (auto& e : fs::directory_iterator(cache)) EXPECT_EQ(e.path().extension(), ".lock") << e.path();
 }

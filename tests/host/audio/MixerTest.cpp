@@ -276,3 +276,33 @@ TEST(Mixer, StreamedClipsAreTappedAndHeardOnlyWhenMonitored) {
     EXPECT_EQ(stream->write(lots.data(), 5000), 4096u);
     EXPECT_EQ(stream->dropped(), 5000u - 4096u);
 }
+
+// The song shuffler plays its clip as a one-shot: an unmonitored feed played that way is
+// tapped but not heard either, while a file clip on the same source still is; a monitored
+// feed is heard as a one-shot as well.
+TEST(Mixer, UnmonitoredFeedAsOneShotIsTappedNotHeardBesideAHeardClip) {
+    Mixer m;
+    auto stream = std::make_shared<AudioStream>(1, 4096);
+    auto mic = AudioClip::fromStream("mic", stream);
+    auto song = rampClip(2000, 2);
+    int id = m.createSource();
+    m.playOneShot(id, mic, 1.0f);
+    m.playOneShot(id, song, 1.0f);
+    // The feed: a negative ramp, so heard and tapped parts tell apart.
+    std::vector<float> feed(600);
+    for (size_t i = 0; i < feed.size(); ++i) feed[i] = -float(i + 1) * kStep * 8;
+    ASSERT_EQ(stream->write(feed.data(), feed.size()), feed.size());
+    auto out = render(m, 600);
+    std::vector<float> tap(600);
+    m.readTap(id, 0, m.renderedFrames(), tap);
+    for (int i = 300; i < 600; ++i) { // past the gain's ramp-in
+        const float songL = float(i + 1) * kStep;
+        ASSERT_FLOAT_EQ(out[size_t(2 * i)], songL) << i;     // the song alone is heard
+        ASSERT_FLOAT_EQ(tap[size_t(i)], songL + feed[size_t(i)]) << i; // the tap has both
+    }
+    stream->setMonitored(true);
+    stream->write(feed.data(), feed.size());
+    out = render(m, 600);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_FLOAT_EQ(out[size_t(2 * i)], float(600 + i + 1) * kStep + feed[size_t(i)]) << i;
+}
