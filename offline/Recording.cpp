@@ -15,7 +15,7 @@
 #include "audio/AudioData.h"
 #include "audio/FrequencyRange.h"
 #include "host/audio/Spectrum.h"
-#include "host/core/Gzip.h"
+#include "host/core/Compress.h"
 
 namespace offline {
 namespace {
@@ -256,7 +256,7 @@ std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedB
 }
 
 Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats) {
-    const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+    const bool packed = path.size() > 4 && path.compare(path.size() - 4, 4, ".zst") == 0;
     // A temporary of this writer's own beside the target: two processes writing the same
     // recording never share one, and the rename puts a whole file in place or nothing.
     std::string tmp = path + ".XXXXXX";
@@ -275,9 +275,9 @@ Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec
     }
     bool ok = true;
     int err = 0;
-    GzipWriter z(f);
+    CompressWriter z(f);
     emit(rec, beats, [&](const std::string& part) {
-        if (gz) {
+        if (packed) {
             if (!z.write(part)) ok = false, err = z.error();
         } else if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
             ok = false;
@@ -285,7 +285,7 @@ Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec
         }
         return ok;
     });
-    if (ok && gz && !z.finish()) ok = false, err = z.error();
+    if (ok && packed && !z.finish()) ok = false, err = z.error();
     if (ok && std::fflush(f) != 0) ok = false, err = errno;
     // On disk before it is renamed into place, so a crash cannot leave a named file cut short.
     if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;

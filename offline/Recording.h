@@ -92,7 +92,7 @@ struct RecordedBeat {
 
 // Writes the recording (compact JSON, three-decimal value texts) to `path` through a
 // temporary file of its own, synced to disk and renamed over it at the end. A path ending
-// in ".gz" gets the text gzip-compressed (text assets read such files transparently).
+// in ".zst" gets the text compressed (zstd) (text assets read such files transparently).
 Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats);
 // The same text, in memory (tests, small recordings).
 std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedBeat> beats);

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "host/audio/AudioFile.h"
-#include "host/core/Gzip.h"
+#include "host/core/Compress.h"
 #include "host/core/Log.h"
 #include "offline/Analyzer.h"
 
@@ -32,7 +32,7 @@ bool looksLikeAudio(const fs::path& p) {
     return e == ".wav" || e == ".flac" || e == ".ogg" || e == ".oga" || e == ".opus" || e == ".mp3";
 }
 
-constexpr const char* kEntrySuffix = ".json.gz";
+constexpr const char* kEntrySuffix = ".json.zst";
 
 // SIGINT while songs are analysed: the analyses see the flag and stop; the handler is
 // the program's own again afterwards.
@@ -103,7 +103,7 @@ Result<void> checkEntry(const std::string& path) {
     if (!in) return makeError(path, "cannot read the cache entry");
     std::ostringstream ss;
     ss << in.rdbuf();
-    auto text = gunzip(ss.str(), path);
+    auto text = decompress(ss.str(), path);
     if (!text) return text.error();
     auto first = text->find_first_not_of(" \t\r\n");
     auto last = text->find_last_not_of(" \t\r\n");

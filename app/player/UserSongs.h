@@ -1,14 +1,14 @@
 // The user's own music (--songs DIR): the songs of a folder and its subfolders, each with
 // a recording of its analysis. A recording next to the song (<song>.json) is used as it
 // is; otherwise the song is analysed once, in parallel with the others, and the
-// recording cached gzip-compressed under $XDG_CACHE_HOME/beatscape/ (default
+// recording cached compressed under $XDG_CACHE_HOME/beatscape/ (default
 // ~/.cache/beatscape/), keyed by the file's content, so a renamed or moved song is not
 // analysed again.
 //
 // The cache is shared by every player on the machine: each entry is written through a
 // temporary file of its writer's own and renamed into place whole, under a lock per
 // entry, so two players on the same folder analyse a song once. An entry is checked
-// (its compressed stream's checksum and length) before it is used; a damaged one is
+// (its compressed stream's checksum) before it is used; a damaged one is
 // dropped and made again. The cache is held under a size limit by dropping the entries
 // used least recently. A cache folder that cannot be written does not cost the songs:
 // they are checked, and the one that needs a recording is analysed in memory.

@@ -28,7 +28,7 @@ public:
     // decoded by decode(). A file that cannot be used logs one error line naming the file
     // and the reason, and yields an empty clip named after the file.
     static std::shared_ptr<AudioClip> load(const std::string& path);
-    static constexpr double kDeferSeconds = 20.0;
+    static constexpr double kDeferSeconds = 5.0;
     static std::shared_ptr<AudioClip> fromPcm(std::string name, PcmBuffer pcm) {
         return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
     }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "host/core/Gzip.h"
+#include "host/core/Compress.h"
 #include "host/core/Log.h"
 
 namespace {
@@ -34,10 +34,10 @@ std::shared_ptr<TextAsset> loadText(const std::string& resolved) {
     std::ostringstream ss;
     ss << in.rdbuf();
     t->text = ss.str();
-    // A gzip-compressed file (the song cache's recordings) reads as its content; one cut
+    // A compressed file (the song cache's recordings) reads as its content; one cut
     // short or damaged is an unreadable asset, not a text that fails to parse later.
-    if (isGzip(t->text)) {
-        auto plain = gunzip(t->text, "text asset \"" + resolved + "\"");
+    if (isCompressed(t->text)) {
+        auto plain = decompress(t->text, "text asset \"" + resolved + "\"");
         t->text.clear();
         if (!plain) {
             Log::error(plain.error().message());

@@ -50,7 +50,7 @@ public:
     static std::vector<std::string> searchPaths();
 };
 
-// The text of a file (recorded analysis data, ...); a gzip-compressed file reads as its
+// The text of a file (recorded analysis data, ...); a compressed file (zstd) reads as its
 // content.
 struct TextAsset {
     std::string text;

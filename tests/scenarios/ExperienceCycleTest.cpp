@@ -129,11 +129,14 @@ TEST(PlayerInputs, BadMicFileAndSongsFolderAreOneLineEach) {
     // A microphone file that does not decode stops the player before the first frame.
     PlayerRun mic = runPlayer("badmic", "[]", 1, "--mic-file /nonexistent/mic.wav");
     EXPECT_NE(mic.exitCode, 0);
-    // A songs folder that is not there: one warning, and the generated songs play.
+    // A songs folder that is not there: one error line naming it, and no run, as for
+    // every other bad flag.
     PlayerRun songs = runPlayer("badsongs", "[]", 8, "--songs /nonexistent/music");
-    EXPECT_EQ(songs.exitCode, 0);
-    EXPECT_TRUE(songs.errors.empty());
-    ASSERT_GE(songs.switches.size(), 2u); // the chooser moved on to an experience
+    EXPECT_NE(songs.exitCode, 0);
+    ASSERT_EQ(songs.errors.size(), 1u);
+    EXPECT_NE(songs.errors.front().find("/nonexistent/music"), std::string::npos) << songs.errors.front();
+    EXPECT_NE(songs.errors.front().find("does not exist"), std::string::npos) << songs.errors.front();
+    EXPECT_TRUE(songs.switches.empty());
 }
 
 TEST(LiveBeats, TheFirstExperienceFollowsTheHouseSong) {

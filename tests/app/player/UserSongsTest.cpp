@@ -17,7 +17,7 @@
 #include "app/player/UserSongs.h"
 #include "host/audio/AudioFile.h"
 #include "host/core/Asset.h"
-#include "host/core/Gzip.h"
+#include "host/core/Compress.h"
 #include "host/core/Log.h"
 #include "offline/Analyzer.h"
 
@@ -123,9 +123,9 @@ TEST(UserSongs, CacheEntriesAreCompressedAndReadBackAsTheRecording) {
     ASSERT_TRUE(songs.ok()) << songs.error().message();
     ASSERT_EQ(songs->size(), 1u);
     const fs::path entry = songs->front().recording;
-    EXPECT_EQ(entry.filename().string().substr(entry.filename().string().size() - 8), ".json.gz");
+    EXPECT_TRUE(entry.filename().string().ends_with(".json.zst")) << entry;
     const std::string stored = readAll(entry);
-    ASSERT_TRUE(isGzip(stored));
+    ASSERT_TRUE(isCompressed(stored));
 
     offline::AnalyzeOptions ao;
     ao.keepText = true;

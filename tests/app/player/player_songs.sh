@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The player with your own songs, end to end: a missing --songs folder is one error line
+# and a failed run; SIGINT during the analysis exits 130 and leaves no cache entry; a
+# file standing in for the microphone is heard only with --monitor-mic.
+# Usage: player_songs.sh PLAYER WORKDIR
+set -u
+set -m # job control: the player in the background gets SIGINT as in a terminal
+player=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/songs/sub" "$work/cache"
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# A folder that does not exist.
+err=$("$player" --headless --seed 1 --seconds 1 --songs "$work/nope" 2>&1 >/dev/null)
+rc=$?
+[ "$rc" -ne 0 ] || fail "a missing --songs folder exited 0"
+[ "$(grep -c 'does not exist' <<<"$err")" -eq 1 ] || fail "a missing --songs folder: $err"
+
+# SIGINT while a long song (in a subfolder) is analysed.
+sox -n -r 48000 -c 2 "$work/songs/sub/long.flac" synth 900 pinknoise vol 0.3 || fail "sox"
+XDG_CACHE_HOME="$work/cache" "$player" --headless --seed 1 --seconds 1 --songs "$work/songs" \
+    >/dev/null 2>"$work/int.log" &
+pid=$!
+for _ in $(seq 1 1000); do
+    compgen -G "$work/cache/beatscape/*.lock" >/dev/null && break
+    sleep 0.01
+done
+compgen -G "$work/cache/beatscape/*.lock" >/dev/null || fail "the analysis never started"
+sleep 0.3
+kill -INT "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 130 ] || fail "SIGINT during the analysis exited $rc, not 130: $(cat "$work/int.log")"
+left=$(ls -A "$work/cache/beatscape" | grep -v '\.lock$')
+[ -z "$left" ] || fail "SIGINT left cache files behind: $left"
+
+# --mic-file is heard with --monitor-mic only.
+sox -n -r 48000 -c 1 "$work/mic.wav" synth 3 sine 440 vol 0.5 || fail "sox"
+peak() {
+    sox "$1" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'
+}
+"$player" --headless --seed 1 --scene 1 --seconds 2 --mic-file "$work/mic.wav" --audio-out "$work/quiet.wav" \
+    >/dev/null 2>&1 || fail "the --mic-file run failed"
+"$player" --headless --seed 1 --scene 1 --seconds 2 --mic-file "$work/mic.wav" --monitor-mic \
+    --audio-out "$work/heard.wav" >/dev/null 2>&1 || fail "the --monitor-mic run failed"
+quiet=$(peak "$work/quiet.wav")
+heard=$(peak "$work/heard.wav")
+awk -v q="$quiet" 'BEGIN { exit !(q == 0) }' || fail "the unmonitored microphone file is heard (peak $quiet)"
+awk -v h="$heard" 'BEGIN { exit !(h > 0.3) }' || fail "the monitored microphone file is not heard (peak $heard)"
+echo "ok"
