@@ -296,3 +296,56 @@ TEST(UserSongs, SigintStopsTheAnalysisAndLeavesNoEntry) {
     EXPECT_EQ(r.error().what, kSongsInterrupted);
     for (auto& e : fs::directory_iterator(cache)) EXPECT_EQ(e.path().extension(), ".lock") << e.path();
 }
+
+// The cache keeps to its size limit by dropping the recordings used least recently (the
+// one about to be played is spared, whatever its age); other files are left alone.
+TEST(UserSongs, CacheLimitDropsTheLeastRecentlyUsedRecordings) {
+    fs::path cache = freshDir("lru");
+    const auto now = fs::file_time_type::clock::now();
+    struct File {
+        const char* name;
+        int bytes;
+        int ageHours;
+    } files[] = {
+        {"a.json.zst", 400, 5}, {"b.json.zst", 300, 1}, {"c.json.zst", 200, 3},
+        {"d.json", 100, 9}, // an older version's uncompressed entry
+        {"notes.txt", 5000, 99},
+    };
+    for (auto& f : files) {
+        std::ofstream(cache / f.name) << std::string(size_t(f.bytes), 'x');
+        fs::last_write_time(cache / f.name, now - std::chrono::hours(f.ageHours));
+    }
+    std::ofstream(cache / "d.json.lock") << "";
+    // 1000 bytes of recordings, 600 allowed: d (oldest), then a go; c and b stay.
+    EXPECT_EQ(trimSongCache(cache.string(), 600), 500u);
+    EXPECT_FALSE(fs::exists(cache / "d.json"));
+    EXPECT_FALSE(fs::exists(cache / "d.json.lock"));
+    EXPECT_FALSE(fs::exists(cache / "a.json.zst"));
+    EXPECT_TRUE(fs::exists(cache / "b.json.zst"));
+    EXPECT_TRUE(fs::exists(cache / "c.json.zst"));
+    EXPECT_TRUE(fs::exists(cache / "notes.txt"));
+    // Spared: the oldest left (c) stays when it is the one to play; b goes instead.
+    EXPECT_EQ(trimSongCache(cache.string(), 250, (cache / "c.json.zst").string()), 200u);
+    EXPECT_TRUE(fs::exists(cache / "c.json.zst"));
+    EXPECT_FALSE(fs::exists(cache / "b.json.zst"));
+}
+
+// Using a recording marks it used, so it outlives recordings older in use.
+TEST(UserSongs, PlayingARecordingMarksItUsedForTheLimit) {
+    fs::path dir = freshDir("lru-songs"), cache = freshDir("lru-cache");
+    writeClicks(dir / "a.wav");
+    writeClicks(dir / "b.wav");
+    std::ofstream(dir / "b.wav", std::ios::app) << "b";
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(songs.ok());
+    ASSERT_EQ(songs->size(), 2u);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (auto& s : *songs) fs::last_write_time(s.recording, old);
+    // Room for one recording: readying b keeps b and drops a.
+    UserSongOptions o = quiet(cache);
+    o.cacheLimit = fs::file_size((*songs)[1].recording) + 10;
+    ASSERT_TRUE(readyRecording((*songs)[1], o).ok());
+    EXPECT_TRUE(fs::exists((*songs)[1].recording));
+    EXPECT_FALSE(fs::exists((*songs)[0].recording));
+    EXPECT_GT(fs::last_write_time((*songs)[1].recording), old);
+}
