@@ -4,6 +4,7 @@
 #include "host/scene/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <unordered_map>
 
@@ -36,6 +37,7 @@ constexpr uint16_t kPerFrameHooks = HookPhysicsStep | HookFrame | HookAfterFrame
 }
 
 void Scene::registerComponent(Component* c) {
+    if (!m_forgotten.empty()) dropForgotten();
     c->m_index = static_cast<uint32_t>(m_components.size());
     m_components.push_back(c);
     if (uint16_t mask = c->m_hooks & kPerFrameHooks) {
@@ -43,6 +45,43 @@ void Scene::registerComponent(Component* c) {
         m_hooked.push_back({c, mask});
         m_hookedBits |= mask;
     }
+    for (TypeList& l : m_typeLists)
+        if (l.test && l.test(c)) l.items.push_back(c);
+}
+
+size_t Scene::nextTypeSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+const std::vector<Component*>& Scene::typeList(size_t slot, bool (*test)(Component*)) const {
+    if (slot >= m_typeLists.size()) m_typeLists.resize(slot + 1);
+    TypeList& l = m_typeLists[slot];
+    if (!l.test) {
+        l.test = test;
+        l.stale = false;
+        for (Component* c : m_components)
+            if (c && test(c)) l.items.push_back(c);
+    } else if (l.stale) {
+        dropForgotten();
+    }
+    return l.items;
+}
+
+void Scene::dropForgotten() const {
+    // A freed component's address may be reused by the next one made, so stale entries
+    // go before any component is added, as well as when a list is read.
+    std::sort(m_forgotten.begin(), m_forgotten.end());
+    for (TypeList& l : m_typeLists) {
+        if (!l.stale) continue;
+        l.stale = false;
+        l.items.erase(std::remove_if(l.items.begin(), l.items.end(),
+                                     [&](Component* c) {
+                                         return std::binary_search(m_forgotten.begin(), m_forgotten.end(), c);
+                                     }),
+                      l.items.end());
+    }
+    m_forgotten.clear();
 }
 
 void Scene::forget(Component* c) {
@@ -55,9 +94,17 @@ void Scene::forget(Component* c) {
         m_componentsDirty = true;
     }
     c->m_hookedIndex = UINT32_MAX;
+    bool listed = false;
+    for (TypeList& l : m_typeLists)
+        if (l.test && l.test(c)) {
+            l.stale = true;
+            listed = true;
+        }
+    if (listed) m_forgotten.push_back(c);
 }
 
 void Scene::compactLists() {
+    if (!m_forgotten.empty()) dropForgotten();
     if (!m_componentsDirty) return;
     m_componentsDirty = false;
     size_t n = 0;

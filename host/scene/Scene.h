@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "host/scene/ActionList.h"
@@ -54,21 +55,22 @@ public:
     SceneObject* find(std::string_view path, bool includeTemplates = false) const;
     std::vector<SceneObject*> roots() const;
     const std::vector<SceneObject*>& objects() const { return m_objectList; }
+    // Every component that is a T (its type or one of its bases), in creation order;
+    // templates never count. Costs what it returns: the scene keeps one list per type
+    // asked for, built on the first query and kept as components come and go.
     template <class T> std::vector<T*> findAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : m_components)
-            if (auto* t = dynamic_cast<T*>(c))
-                if (!c->m_destroyRequested && !c->object().isInTemplate() &&
-                    (includeInactive || c->isActiveAndEnabled()))
-                    out.push_back(t);
+        for (Component* c : typeList(typeSlot<T>(), &isA<T>))
+            if (!c->m_destroyRequested && !c->object().isInTemplate() &&
+                (includeInactive || c->isActiveAndEnabled()))
+                out.push_back(castTo<T>(c));
         return out;
     }
     template <class T> T* findFirst(bool includeInactive = false) const {
-        for (Component* c : m_components)
-            if (auto* t = dynamic_cast<T*>(c))
-                if (!c->m_destroyRequested && !c->object().isInTemplate() &&
-                    (includeInactive || c->isActiveAndEnabled()))
-                    return t;
+        for (Component* c : typeList(typeSlot<T>(), &isA<T>))
+            if (!c->m_destroyRequested && !c->object().isInTemplate() &&
+                (includeInactive || c->isActiveAndEnabled()))
+                return castTo<T>(c);
         return nullptr;
     }
     size_t componentCount() const { return m_components.size(); }
@@ -143,6 +145,28 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_objects; // owned, creation order
     std::vector<SceneObject*> m_objectList;
     std::vector<Component*> m_components; // every component, creation order
+    // Type lists for findAll: per queried type (slot), the components that are one, in
+    // creation order. A freed component leaves a stale entry until the list is next
+    // read or the frame ends; entries are compared by address, never dereferenced.
+    struct TypeList {
+        bool (*test)(Component*) = nullptr; // nullptr: not built yet
+        std::vector<Component*> items;
+        bool stale = false;
+    };
+    mutable std::vector<TypeList> m_typeLists;
+    mutable std::vector<Component*> m_forgotten; // forgotten since stale entries were dropped
+    const std::vector<Component*>& typeList(size_t slot, bool (*test)(Component*)) const;
+    void dropForgotten() const;
+    static size_t nextTypeSlot();
+    template <class T> static size_t typeSlot() {
+        static const size_t slot = nextTypeSlot();
+        return slot;
+    }
+    template <class T> static bool isA(Component* c) { return dynamic_cast<T*>(c) != nullptr; }
+    template <class T> static T* castTo(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);
+    }
     // Components with per-frame hooks, creation order, with their hook bits next to the
     // pointer: each phase walks this short contiguous list and touches only the
     // components that have that hook, not every transform of the scene.

@@ -246,6 +246,47 @@ TEST_F(Lifecycle, FindAllSeesInactiveOnlyWhenAsked) {
     EXPECT_EQ(journal().count("T."), 0);
 }
 
+// The per-type lists behind findAll follow components as they come and go: a base type
+// lists every derived one, in creation order, and a destroyed component leaves every
+// list it was in, even when the next one made takes its freed address.
+TEST_F(Lifecycle, FindAllListsFollowCreationDestroyAndClone) {
+    auto names = [](auto v) {
+        std::vector<std::string> out;
+        for (auto* c : v) out.push_back(c->name());
+        return out;
+    };
+    w.add<Probe>("P1");
+    w.add<Counter>("C1");
+    Probe* p2 = w.add<Probe>("P2");
+    w.start();
+    // Asked before anything changes: the lists are built from the scene as it is.
+    EXPECT_THAT(names(w.scene().findAll<Probe>()), ElementsAre("P1", "P2"));
+    EXPECT_THAT(names(w.scene().findAll<Behaviour>()), ElementsAre("P1", "C1", "P2"));
+    EXPECT_EQ(w.scene().findFirst<Counter>()->name(), "C1");
+
+    w.object("C2")->addComponent<Counter>();
+    EXPECT_THAT(names(w.scene().findAll<Counter>()), ElementsAre("C1", "C2"));
+    EXPECT_THAT(names(w.scene().findAll<Behaviour>()), ElementsAre("P1", "C1", "P2", "C2"));
+
+    w.scene().destroy(&p2->object());
+    // Being destroyed: out of the results at once, out of the lists at the end of frame.
+    EXPECT_THAT(names(w.scene().findAll<Probe>(true)), ElementsAre("P1"));
+    w.frame();
+    EXPECT_THAT(names(w.scene().findAll<Probe>(true)), ElementsAre("P1"));
+    // Freed memory is often handed to the next object of the same size.
+    w.object("P3")->addComponent<Probe>();
+    EXPECT_THAT(names(w.scene().findAll<Probe>()), ElementsAre("P1", "P3"));
+    EXPECT_THAT(names(w.scene().findAll<Behaviour>()), ElementsAre("P1", "C1", "C2", "P3"));
+
+    Probe* p1 = w.scene().findFirst<Probe>();
+    w.scene().destroy(p1); // the component alone
+    w.frame();
+    w.scene().clone(*w.scene().find("C1"));
+    EXPECT_THAT(names(w.scene().findAll<Probe>()), ElementsAre("P3"));
+    EXPECT_THAT(names(w.scene().findAll<Counter>()), ElementsAre("C1", "C2", "C1"));
+    EXPECT_EQ(w.scene().findAll<Behaviour>().size(), 4u);
+}
+
 // A scene change asked for from inside a scene change (a teardown hook, or a hook of the
 // scene that is starting) is queued, not run inside the one in progress.
 TEST_F(Lifecycle, SceneChangeRequestedDuringTeardownOrStart) {
