@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/Log.h"
+#include "host/time/Time.h"
 #include "host/render/Camera.h"
 #include "host/render/RenderSubsystem.h"
 #include "host/render/UiPass.h"
@@ -126,17 +127,37 @@ void UiSubsystem::buildOverlay(UiDrawList& out, int h) {
     }
 }
 
+std::vector<std::pair<Canvas*, Rect>> UiSubsystem::canvasState(Scene& scene) {
+    std::vector<std::pair<Canvas*, Rect>> v;
+    for (Canvas* c : Canvas::liveIn(scene)) v.emplace_back(c, c->canvasRect());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return v;
+}
+
+void UiSubsystem::layoutAndRemember(Scene& scene) {
+    layout(scene);
+    m_laidOutScene = &scene;
+    m_laidOutFrame = Time::state().frameSerial;
+    m_laidOut = canvasState(scene);
+}
+
 void UiSubsystem::pollInput() {
     Engine* e = Engine::instance();
     Scene* s = e ? e->scene() : nullptr;
     if (!s) return;
-    layout(*s);
+    // The rects are those the last frame laid out after its hooks (and drew). They are
+    // laid out again before input only when that layout is not of the frame just gone,
+    // of this scene, with the same canvases at the same sizes (a new scene, a canvas
+    // made or removed since, a resized output).
+    if (m_laidOutScene != s || m_laidOutFrame + 1 != Time::state().frameSerial ||
+        m_laidOut != canvasState(*s))
+        layoutAndRemember(*s);
     if (EventSystem* es = EventSystem::current(); es && &es->scene() == s) es->process();
 }
 
 void UiSubsystem::afterFrame() {
     Engine* e = Engine::instance();
-    if (Scene* s = e ? e->scene() : nullptr) layout(*s);
+    if (Scene* s = e ? e->scene() : nullptr) layoutAndRemember(*s);
 }
 
 void UiSubsystem::overlay() {

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "host/ui/UiRect.h"
 
 #include "host/Engine.h"
 
 class UiDrawList;
 class UiPass;
+class Canvas;
 
 class UiSubsystem final : public Subsystem {
 public:
@@ -29,7 +34,13 @@ public:
     static void buildOverlay(UiDrawList& out, int outputHeight);
 
 private:
+    static std::vector<std::pair<Canvas*, Rect>> canvasState(Scene& scene);
+    void layoutAndRemember(Scene& scene);
     std::unique_ptr<UiPass> m_pass;
+    // What the last layout covered, so that the one before input runs only when needed.
+    Scene* m_laidOutScene = nullptr;
+    uint64_t m_laidOutFrame = 0;
+    std::vector<std::pair<Canvas*, Rect>> m_laidOut;
     bool m_passFailed = false;
 };
 
