@@ -159,7 +159,7 @@ static void BM_SubmitContentScene(benchmark::State& state) {
 BENCHMARK(BM_SubmitContentScene)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 // Encoding one 1280x720 frame of the busy scene as PNG at a zlib level (the capture uses
-// level 2 on its worker thread).
+// level 1 on its worker threads).
 static void BM_PngEncode720p(benchmark::State& state) {
     Log::setStderrEnabled(false);
     EglContext* ctx = context();

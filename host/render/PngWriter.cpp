@@ -1,19 +1,9 @@
 #include "host/render/PngWriter.h"
 
-#include <stb_image_write.h>
+#include <png.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-
-namespace {
-// stb keeps the level in a global: encodes at one level run in parallel, a different
-// level waits for them (shared lock per level in use).
-std::mutex g_levelMutex;
-std::condition_variable g_levelFree;
-int g_levelInUse = -1;
-int g_encoders = 0;
-} // namespace
+#include <cstdio>
 
 PngWriter::PngWriter(int compressionLevel, size_t maxQueued, int threads)
     : m_level(compressionLevel), m_max(maxQueued ? maxQueued : 1) {
@@ -52,25 +42,52 @@ size_t PngWriter::written() const {
     return m_written;
 }
 
+namespace {
+struct PngFile {
+    FILE* f = nullptr;
+    ~PngFile() {
+        if (f) std::fclose(f);
+    }
+};
+} // namespace
+
 bool PngWriter::writeNow(const std::string& path, const Image& image, int compressionLevel) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
         return false;
-    {
-        std::unique_lock lock(g_levelMutex);
-        g_levelFree.wait(lock, [&] { return g_encoders == 0 || g_levelInUse == compressionLevel; });
-        g_levelInUse = compressionLevel;
-        stbi_write_png_compression_level = compressionLevel;
-        ++g_encoders;
+    PngFile file;
+    file.f = std::fopen(path.c_str(), "wb");
+    if (!file.f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
     }
-    bool ok = stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                             image.width * 4) != 0;
-    {
-        std::lock_guard lock(g_levelMutex);
-        --g_encoders;
+    // libpng reports failures by longjmp: nothing below owns anything setjmp would skip.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
     }
-    g_levelFree.notify_all();
-    return ok;
+    png_init_io(png, file.f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed first: one cheap filter for every row (the left neighbour, which suits
+    // rendered gradients) instead of trying all five per row, and zlib at the level asked.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, std::clamp(compressionLevel, 0, 9));
+    png_write_info(png, info);
+    const auto* rows = image.rgba.data();
+    const size_t stride = static_cast<size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(reinterpret_cast<const png_byte*>(rows + y * stride)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.f) != 0) return false;
+    int closed = std::fclose(file.f);
+    file.f = nullptr;
+    return closed == 0;
 }
 
 void PngWriter::run() {

@@ -19,7 +19,7 @@ class PngWriter {
 public:
     // compressionLevel: zlib level 0-9; low levels cost a little size and save a lot of time.
     // threads <= 0: half the cores, at most four.
-    explicit PngWriter(int compressionLevel = 2, size_t maxQueued = 8, int threads = 0);
+    explicit PngWriter(int compressionLevel = 1, size_t maxQueued = 8, int threads = 0);
     ~PngWriter(); // writes what is queued, then stops
 
     void submit(std::string path, Image&& image);

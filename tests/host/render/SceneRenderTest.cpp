@@ -327,6 +327,36 @@ TEST(PngWriter, WritesEverythingQueuedAndReportsFailures) {
     std::filesystem::remove_all(dir);
 }
 
+// Every pixel comes back as written at each level, rows in order (a ramp across and a
+// different ramp down, so a lost filter or swapped rows shows).
+TEST(PngWriter, RoundTripsEveryPixelAtEachLevel) {
+    auto dir = std::filesystem::temp_directory_path() / ("bs_png_rt_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Image img;
+    img.width = 37;
+    img.height = 5;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (uint8_t v : {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(255 - y * 50),
+                              static_cast<uint8_t>((x * y * 13) & 255), static_cast<uint8_t>(255 - x)})
+                img.rgba.push_back(v);
+    for (int level : {0, 1, 9}) {
+        std::string path = (dir / ("l" + std::to_string(level) + ".png")).string();
+        ASSERT_TRUE(PngWriter::writeNow(path, img, level));
+        auto t = Texture::tryLoad(path);
+        ASSERT_TRUE(t.ok()) << level;
+        int bad = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+                Color c = (*t)->texel(x, y);
+                if (c.r != p[0] / 255.0f || c.g != p[1] / 255.0f || c.b != p[2] / 255.0f || c.a != p[3] / 255.0f) ++bad;
+            }
+        EXPECT_EQ(bad, 0) << "level " << level;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(GlTest, TrailFadesFromHeadToTail) {
     Scene s;
     Camera* cam = addCamera(s, {0, 0, -3}, {0, 0, 0});
