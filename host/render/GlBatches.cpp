@@ -5,6 +5,7 @@
 // centre of its bounds, and neighbours in that order that share kind, pass, layer and
 // what the draw binds merge into one call.
 #include "host/render/GlRendererImpl.h"
+#include "host/render/GlStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -295,10 +296,9 @@ void GlRenderer::Impl::uploadInstances(const RenderList& list) {
     size_t a = surfaceInst.size() * sizeof(SurfaceInstance);
     surfaceBase = 0;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(a, 16)), surfaceInst.data(),
-                 GL_STREAM_DRAW);
+    streamUpload(GL_ARRAY_BUFFER, std::max<size_t>(a, 16), a ? surfaceInst.data() : nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(spriteVerts.size() * sizeof(LineVertex), 16)),
-                 spriteVerts.data(), GL_STREAM_DRAW);
+    size_t sb = spriteVerts.size() * sizeof(LineVertex);
+    streamUpload(GL_ARRAY_BUFFER, std::max<size_t>(sb, 16), sb ? spriteVerts.data() : nullptr);
     ensureQuadIndices(std::max(spriteVerts.size() / 4, list.particles.size()));
 }

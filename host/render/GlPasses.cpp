@@ -2,6 +2,7 @@
 // instanced, sprites, lines turned towards the eye, particle billboards), and the
 // full-screen sky and fade.
 #include "host/render/GlRendererImpl.h"
+#include "host/render/GlStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +163,7 @@ void GlRenderer::Impl::buildParticleVerts(const RenderView& view) {
     }
     if (particleVerts.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(LineVertex), particleVerts.data(), GL_STREAM_DRAW);
+    streamUpload(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(LineVertex), particleVerts.data());
 }
 
 void GlRenderer::Impl::drawParticleBatch(uint32_t index) {
@@ -185,8 +186,8 @@ void GlRenderer::Impl::drawLineDraw(const RenderList& list, const RenderView& vi
     if (lineIdx.empty()) return;
     glBindVertexArray(lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-    glBufferData(GL_ARRAY_BUFFER, lineVerts.size() * sizeof(LineVertex), lineVerts.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, lineIdx.size() * sizeof(uint32_t), lineIdx.data(), GL_STREAM_DRAW);
+    streamUpload(GL_ARRAY_BUFFER, lineVerts.size() * sizeof(LineVertex), lineVerts.data());
+    streamUpload(GL_ELEMENT_ARRAY_BUFFER, lineIdx.size() * sizeof(uint32_t), lineIdx.data());
     glBindTexture(GL_TEXTURE_2D, gpuTexture(d.tex));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lineIdx.size()), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "host/core/Log.h"
+#include "host/render/GlStream.h"
 #include "host/render/Texture.h"
 #include "host/render/shaders/Shaders.h"
 
@@ -150,8 +151,7 @@ static void drawList(UiPass::Impl& m, const UiDrawList& list, const Mat4& mvp, i
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)),
-                 list.vertices.data(), GL_STREAM_DRAW);
+    streamUpload(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(UiVertex), list.vertices.data());
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
