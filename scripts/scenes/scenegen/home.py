@@ -35,5 +35,5 @@ def build():
         {"component": "Light", "type": "Directional", "color": [0.8, 0.7, 1], "intensity": 0.6}])
     objects = [kept["Main Camera"], light, kept["Frame Rate"], kept["Song Shuffle"], analysis(),
                floor((0.06, 0.05, 0.09)), title_canvas("beatscape", "music you can walk into", (0.95, 0.85, 1, 1)),
-               portal((0, 2.5, 8), 1.8, 15, 2.4), stone_set, glow, dust] + home_menu()
+               portal((0, 2.1, 8), 1.6, 15, 2.4), stone_set, glow, dust] + home_menu()
     write("home.json", {"name": "Home", "objects": objects, "templates": []})

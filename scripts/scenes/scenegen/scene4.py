@@ -15,7 +15,8 @@ from .common import (
 
 def build():
     d, kept = load_kept("scene4.json")
-    set_sky(kept["Main Camera"], (0.0, 0.0, 0.02), (0.03, 0.03, 0.1), (0.0, 0.0, 0.01))
+    # A deep blue-violet night rather than black: the scene must read in a headset.
+    set_sky(kept["Main Camera"], (0.05, 0.06, 0.2), (0.2, 0.14, 0.36), (0.05, 0.04, 0.12))
     centre = (0, 2.6, 11)
     planet = obj("Planet", centre, scale=(3.2, 3.2, 3.2), components=[
         mesh("Sphere", "Lit", (0.2, 0.3, 0.8), (0.03, 0.06, 0.2)),
@@ -80,7 +81,7 @@ def build():
         {"component": "ParticleFrequencyEmitter"}])
     sun = obj("Sun", (-14, 9, 4), components=[point_light((1, 0.85, 0.7), 2.2, 30)])
     fill = obj("Directional Light", (0, 5, 0), (30, 60, 0), components=[
-        {"component": "Light", "type": "Directional", "color": [0.5, 0.5, 0.9], "intensity": 0.35}])
+        {"component": "Light", "type": "Directional", "color": [0.6, 0.6, 0.95], "intensity": 0.6}])
     beats = beat_listener("Beats", "Bass", [emit("Flares", 35),
                                             {"target": "Swarm", "component": "SphereWaveform", "method": "Boost",
                                              "arg": 6}], level_target="Flares", level_max=2)
