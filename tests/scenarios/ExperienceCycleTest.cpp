@@ -7,22 +7,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/core/Json.h"
+#include "PlayerRun.h"
 #include "offline/Scoring.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct SceneSwitch {
-    long frame;
-    double t;
-    int index;
-};
+using scenario::SceneSwitch;
 
 struct PlayerRun {
     fs::path dir;
@@ -33,37 +27,16 @@ struct PlayerRun {
 };
 
 PlayerRun runPlayer(const std::string& name, const std::string& inputJson, double seconds, const std::string& extra) {
+    const scenario::PlayerRun p = scenario::runPlayer(
+        scenario::freshDir("scenario-" + name), inputJson, "--seed 7 --seconds " + std::to_string(seconds) + " " + extra);
     PlayerRun r;
-    r.dir = fs::temp_directory_path() / ("beatscape-scenario-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(r.dir);
-    fs::create_directories(r.dir);
-    std::ofstream(r.dir / "input.json") << inputJson;
-    std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless --seed 7 --seconds " + std::to_string(seconds) +
-                      " --input \"" + (r.dir / "input.json").string() + "\" --trace \"" +
-                      (r.dir / "trace.jsonl").string() + "\" " + extra + " > \"" + (r.dir / "out.log").string() +
-                      "\" 2>&1";
-    int rc = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream in(r.dir / "trace.jsonl");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto v = json::parse(line, "trace");
-        if (!v) {
-            r.errors.push_back("unreadable trace line: " + line);
-            continue;
-        }
-        const json::Value* kind = v->find("kind");
-        if (!kind || !kind->isString()) continue;
-        if (kind->string == "scene")
-            r.switches.push_back({static_cast<long>(v->find("frame")->integer), v->find("t")->number,
-                                  static_cast<int>(v->find("index")->integer)});
-        if (kind->string == "event" && v->find("name")->string == "AudioEventListener.OnBeatRecognized")
-            r.liveBeats.push_back(v->find("args")->items.at(0).find("time")->number);
-        if (kind->string == "log") {
-            const json::Value* level = v->find("level");
-            if (level && level->string == "error") r.errors.push_back(v->find("text")->string);
-        }
-    }
+    r.dir = p.dir;
+    r.exitCode = p.exitCode;
+    r.switches = p.scenes();
+    for (const std::string& line : p.unreadable) r.errors.push_back("unreadable trace line: " + line);
+    r.errors.insert(r.errors.end(), p.errors.begin(), p.errors.end());
+    for (const scenario::Traced& e : p.events())
+        if (e.name == "AudioEventListener.OnBeatRecognized") r.liveBeats.push_back(e.args.items.at(0).find("time")->number);
     return r;
 }
 

@@ -2,13 +2,11 @@
 // and slider values in the trace, and the scene a button loads behind the loading screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "host/core/Json.h"
+#include "PlayerRun.h"
 
 namespace fs = std::filesystem;
 
@@ -21,30 +19,19 @@ struct MenuRun {
 };
 
 MenuRun runHome(const std::string& name, const std::string& input, double seconds) {
+    const scenario::PlayerRun p =
+        scenario::runPlayer(scenario::freshDir("menu-" + name), input,
+                            "--seed 3 --scene 5 --seconds " + std::to_string(seconds) +
+                                " --trace-events OnUiEvent,OnValueSet");
     MenuRun r;
-    fs::path dir = fs::temp_directory_path() / ("beatscape-menu-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.json") << input;
-    std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless --seed 3 --scene 5 --seconds " +
-                      std::to_string(seconds) + " --input \"" + (dir / "input.json").string() + "\" --trace \"" +
-                      (dir / "trace.jsonl").string() + "\" --trace-events OnUiEvent,OnValueSet > \"" +
-                      (dir / "out.log").string() + "\" 2>&1";
-    int rc = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream in(dir / "trace.jsonl");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto v = json::parse(line, "trace");
-        if (!v) continue;
-        const std::string kind = v->find("kind")->string;
-        if (kind == "scene") r.scenes.push_back(static_cast<int>(v->find("index")->integer));
-        if (kind != "event") continue;
-        const json::Value& a = *v->find("args");
-        if (v->find("name")->string == "EventSystem.OnUiEvent") r.ui.push_back(a.items[0].string + " " + a.items[1].string);
+    r.exitCode = p.exitCode;
+    for (const scenario::SceneSwitch& s : p.scenes()) r.scenes.push_back(s.index);
+    for (const scenario::Traced& e : p.events()) {
+        const json::Value& a = e.args;
+        if (e.name == "EventSystem.OnUiEvent") r.ui.push_back(a.items[0].string + " " + a.items[1].string);
         else if (a.items[0].string == "Menu/Volume") r.volume.push_back(a.items[1].number);
     }
-    fs::remove_all(dir);
+    fs::remove_all(p.dir);
     return r;
 }
 

@@ -6,22 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "host/core/Json.h"
+#include "PlayerRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct Traced {
-    std::string name;
-    double t;
-    json::Value args;
-};
+using scenario::Traced;
 
 double num(const json::Value& v, size_t i) {
     return v.items.at(i).number;
@@ -44,34 +38,14 @@ const char* kInput = R"([
 } // namespace
 
 TEST(PlaygroundScenario, TheScriptJumpsOntoTheFloorThenCarriesAndThrowsTheBall) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("beatscape-playground-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.json") << kInput;
-    const std::string cmd =
-        std::string("\"") + BS_PLAYER +
-        "\" --headless --seed 5 --seconds 7 --scene-file scenes/playground.json --input \"" +
-        (dir / "input.json").string() + "\" --trace \"" + (dir / "trace.jsonl").string() +
-        "\" --trace-events OnTeleport,OnGrab,OnRelease > \"" + (dir / "out.log").string() +
-        "\" 2>&1";
-    const int rc = std::system(cmd.c_str());
-    ASSERT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << "see " << (dir / "out.log");
+    const scenario::PlayerRun r = scenario::runPlayer(
+        scenario::freshDir("playground"), kInput,
+        "--seed 5 --seconds 7 --scene-file scenes/playground.json --trace-events OnTeleport,OnGrab,OnRelease");
+    const fs::path& dir = r.dir;
+    ASSERT_EQ(r.exitCode, 0) << "see " << (dir / "out.log");
 
-    std::vector<Traced> events;
-    std::vector<std::string> errors;
-    std::ifstream in(dir / "trace.jsonl");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto v = json::parse(line, "trace");
-        if (!v) continue;
-        const json::Value* kind = v->find("kind");
-        if (!kind || !kind->isString()) continue;
-        if (kind->string == "event")
-            events.push_back({v->find("name")->string, v->find("t")->number, *v->find("args")});
-        if (kind->string == "log" && v->find("level")->string == "error")
-            errors.push_back(v->find("text")->string);
-    }
+    const std::vector<Traced> events = r.events();
+    const std::vector<std::string>& errors = r.errors;
     EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(events.size(), 3u) << "one jump, one grab, one release";
 

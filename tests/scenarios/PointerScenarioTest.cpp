@@ -4,22 +4,18 @@
 // clicked over it, and not when it is clicked while pointing away.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/core/Json.h"
+#include "PlayerRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct Traced {
-    std::string name;
-    double t;
-    json::Value args;
-};
+using scenario::Traced;
 
 struct PlayerRun {
     fs::path dir;
@@ -31,30 +27,18 @@ struct PlayerRun {
 
 PlayerRun runPlayer(const std::string& name, const std::string& scene, const std::string& input, double seconds,
               const std::string& traceEvents) {
+    const fs::path dir = scenario::freshDir("pointer-" + name);
+    std::ofstream(dir / "scene.json") << scene;
+    const scenario::PlayerRun p =
+        scenario::runPlayer(dir, input,
+                            "--seed 3 --seconds " + std::to_string(seconds) + " --scene-file \"" +
+                                (dir / "scene.json").string() + "\" --trace-events " + traceEvents);
     PlayerRun r;
-    r.dir = fs::temp_directory_path() / ("beatscape-pointer-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(r.dir);
-    fs::create_directories(r.dir);
-    std::ofstream(r.dir / "scene.json") << scene;
-    std::ofstream(r.dir / "input.json") << input;
-    std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless --seed 3 --seconds " + std::to_string(seconds) +
-                      " --scene-file \"" + (r.dir / "scene.json").string() + "\" --input \"" +
-                      (r.dir / "input.json").string() + "\" --trace \"" + (r.dir / "trace.jsonl").string() +
-                      "\" --trace-events " + traceEvents + " > \"" + (r.dir / "out.log").string() + "\" 2>&1";
-    int rc = std::system(cmd.c_str());
-    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream in(r.dir / "trace.jsonl");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto v = json::parse(line, "trace");
-        if (!v) continue;
-        const json::Value* kind = v->find("kind");
-        if (!kind || !kind->isString()) continue;
-        double t = v->find("t")->number;
-        if (kind->string == "event") r.events.push_back({v->find("name")->string, t, *v->find("args")});
-        if (kind->string == "scene") r.scenes.emplace_back(t, static_cast<int>(v->find("index")->integer));
-        if (kind->string == "log" && v->find("level")->string == "error") r.errors.push_back(v->find("text")->string);
-    }
+    r.dir = p.dir;
+    r.exitCode = p.exitCode;
+    r.events = p.events();
+    for (const scenario::SceneSwitch& s : p.scenes()) r.scenes.emplace_back(s.t, s.index);
+    r.errors = p.errors;
     return r;
 }
 
