@@ -60,6 +60,16 @@ void declareHeadset() {
         if (!Input::hasAxis(n)) Input::defineAxis({.name = n});
 }
 
+// A straight laser at head height meeting every layer, reticle out to 30 m.
+StandardLaserPointer* handLaser(Scene& s) {
+    auto* laser = s.createObject("Laser", Vec3{0, 1.6f, 0}, Quat{})->addComponent<StandardLaserPointer>();
+    laser->colliderRaycast = true;
+    laser->layersToCheck = Physics::kAllLayers;
+    laser->reticleDistance = 30;
+    laser->reticle = reticle(s);
+    return laser;
+}
+
 // A sweep of orientations across the block (yaw -40..40, pitch -10..20): the ray meets
 // receivers, plain colliders and nothing in turn.
 Quat sweep(int i) {
@@ -75,11 +85,7 @@ static void BM_LaserMotionStep_1000Colliders(benchmark::State& state) {
     Scene& s = *w.scene;
     s.createObject("Hub", Vec3{}, Quat{})->addComponent<TactoHelper>();
     fill(s);
-    auto* laser = s.createObject("Laser", Vec3{0, 1.6f, 0}, Quat{})->addComponent<StandardLaserPointer>();
-    laser->colliderRaycast = true;
-    laser->layersToCheck = Physics::kAllLayers;
-    laser->reticleDistance = 30;
-    laser->reticle = reticle(s);
+    auto* laser = handLaser(s);
     w.frame();
     w.frame();
     Motion m;
@@ -101,11 +107,7 @@ static void BM_HubLaserCurvedGaze_Frame(benchmark::State& state) {
     Scene& s = *w.scene;
     TactoHelper* hub = s.createObject("Hub", Vec3{}, Quat{})->addComponent<TactoHelper>();
     fill(s);
-    auto* laser = s.createObject("Laser", Vec3{0, 1.6f, 0}, Quat{})->addComponent<StandardLaserPointer>();
-    laser->colliderRaycast = true;
-    laser->layersToCheck = Physics::kAllLayers;
-    laser->reticleDistance = 30;
-    laser->reticle = reticle(s);
+    auto* laser = handLaser(s);
     auto* curve = s.createObject("Curve", Vec3{0, 1.6f, 0}, Quat{})->addComponent<StandardCurvedLaserPointer>();
     curve->colliderRaycast = true;
     curve->layersToCheck = Physics::kAllLayers;

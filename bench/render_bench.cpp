@@ -12,10 +12,10 @@
 #include <filesystem>
 
 #include "app/player/AllComponents.h"
+#include "bench/egl_context.h"
 #include "bench/render_scenes.h"
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
-#include "host/platform/egl/EglContext.h"
 #include "host/render/OffscreenCapture.h"
 #include "host/render/PngWriter.h"
 #include "host/render/RenderCollector.h"
@@ -23,14 +23,7 @@
 #include "host/scene/SceneFile.h"
 
 namespace {
-EglContext* context() {
-    static EglContext* c = [] {
-        auto r = EglContext::create();
-        return r ? std::move(r.value()).release() : nullptr;
-    }();
-    if (c) c->makeCurrent();
-    return c;
-}
+using benchgl::context;
 
 std::unique_ptr<RenderSubsystem> renderer720(GlContext* ctx) {
     auto r = std::make_unique<RenderSubsystem>(ctx, RenderSubsystem::Options{1280, 720});

@@ -16,11 +16,12 @@
 #include <cmath>
 
 #include "audio/AudioSampler.h"
+#include "bench/egl_context.h"
+#include "bench/music_clip.h"
 #include "host/Engine.h"
 #include "host/audio/AudioClip.h"
 #include "host/audio/AudioSubsystem.h"
 #include "host/core/Log.h"
-#include "host/platform/egl/EglContext.h"
 #include "host/render/Camera.h"
 #include "host/render/MeshRenderer.h"
 #include "host/render/RenderCollector.h"
@@ -33,20 +34,7 @@
 #include "visuals/SphereWaveform.h"
 
 namespace {
-std::shared_ptr<AudioClip> music() {
-    PcmBuffer b;
-    b.channels = 2;
-    b.sampleRate = 48000;
-    b.samples.resize(48000 * 20 * 2);
-    for (size_t i = 0; i < b.samples.size() / 2; ++i) {
-        float t = static_cast<float>(i) / 48000.0f;
-        float v = 0.4f * std::sin(2 * 3.14159265f * 110 * t) *
-                      (0.5f + 0.5f * std::sin(2 * 3.14159265f * 2 * t)) +
-                  0.2f * std::sin(2 * 3.14159265f * 1760 * t);
-        b.samples[2 * i] = b.samples[2 * i + 1] = v;
-    }
-    return AudioClip::fromPcm("bench", std::move(b));
-}
+using benchclip::music;
 
 // `displays`: bit 0 the pad, bit 1 the sphere, bit 2 the panel.
 void build(Scene& s, int displays) {
@@ -117,14 +105,7 @@ void runFrames(benchmark::State& state, int displays) {
         w.engine.frame(1.0 / 60, 0);
 }
 
-EglContext* context() {
-    static EglContext* c = [] {
-        auto r = EglContext::create();
-        return r ? std::move(r.value()).release() : nullptr;
-    }();
-    if (c) c->makeCurrent();
-    return c;
-}
+using benchgl::context;
 } // namespace
 
 // Arg: which displays (7 = all three; 1 pad, 2 sphere, 4 panel alone).
