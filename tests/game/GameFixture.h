@@ -13,21 +13,8 @@
 #include "host/physics/Physics.h"
 #include "host/time/Time.h"
 
-class GameTest : public ::testing::Test {
+class GameTest : public coretest::PhysicsWorldTest {
 protected:
-    void SetUp() override {
-        world = std::make_unique<coretest::TestWorld>(50.0);
-        world->withPhysics().start();
-        engine = &world->engine;
-        scene = &world->scene();
-    }
-    void TearDown() override {
-        engine = nullptr;
-        world.reset();
-    }
-    void frames(int n, double dt = 0.02) {
-        for (int i = 0; i < n; ++i) engine->frame(dt, 0);
-    }
     // A template (never live) with the given setup applied.
     template <class F> SceneObject* makeTemplate(const std::string& name, F setup) {
         SceneObject* t = scene->createObject(name);
@@ -57,8 +44,4 @@ protected:
         for (int i = 0; i < limit && !p->loaded(); ++i) frames(1);
         ASSERT_TRUE(p->loaded());
     }
-
-    std::unique_ptr<coretest::TestWorld> world;
-    Engine* engine = nullptr;
-    Scene* scene = nullptr;
 };

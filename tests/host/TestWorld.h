@@ -163,4 +163,29 @@ private:
     TactoHelper* m_hub = nullptr;
 };
 
+// A gtest fixture on a started world with physics at 50 frames per second, so that
+// each 0.02 s frame is one physics step.
+class PhysicsWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world = std::make_unique<TestWorld>(50.0);
+        world->withPhysics().start();
+        engine = &world->engine;
+        scene = &world->scene();
+    }
+    void TearDown() override {
+        engine = nullptr;
+        scene = nullptr;
+        world.reset();
+    }
+    // Runs `n` frames of `dt` seconds each.
+    void frames(int n, double dt = 0.02) {
+        for (int i = 0; i < n; ++i) engine->frame(dt, 0);
+    }
+
+    std::unique_ptr<TestWorld> world;
+    Engine* engine = nullptr;
+    Scene* scene = nullptr;
+};
+
 } // namespace coretest

@@ -40,23 +40,10 @@ public:
     Collision last;
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public coretest::PhysicsWorldTest {
 protected:
-    void SetUp() override {
-        world = std::make_unique<coretest::TestWorld>(50.0);
-        world->withPhysics().start();
-        engine = &world->engine;
-        scene = &world->scene();
-    }
-    void TearDown() override {
-        engine = nullptr;
-        scene = nullptr;
-        world.reset();
-    }
     // Runs frames of one fixed step each.
-    void steps(int n, double frame = 0.02) {
-        for (int i = 0; i < n; ++i) engine->frame(frame, 0);
-    }
+    void steps(int n, double frame = 0.02) { frames(n, frame); }
     SceneObject* ground(float top = 0) {
         SceneObject* g = scene->createObject("Ground", Vec3{0, top - 0.5f, 0}, Quat{});
         g->addComponent<BoxCollider>()->size = {20, 1, 20};
@@ -87,8 +74,4 @@ protected:
         for (auto& l : log) n += l == s;
         return n;
     }
-
-    std::unique_ptr<coretest::TestWorld> world;
-    Engine* engine = nullptr;
-    Scene* scene = nullptr;
 };
