@@ -75,9 +75,7 @@ TEST(LaserHover, TwoReceiversOnOneObjectEachGetHoverThenEnter) {
     PointerWorld w;
     w.laser();
     SceneObject* a = w.box("A", {0, 0, 3});
-    auto* second = a->addComponent<JournalReceiver>();
-    second->journal = &w.journal;
-    second->tag = "A2";
+    w.receiver(a, "A2");
     w.begin();
     w.point({0, 0, 0});
     EXPECT_EQ(w.journal.lines, (std::vector<std::string>{"A.Hover", "A.HoverEnter", "A2.Hover", "A2.HoverEnter"}));
@@ -318,9 +316,7 @@ TEST(LaserBadInput, DestroyedReceiverIsSkippedTheObjectStillHovered) {
     PointerWorld w;
     w.laser();
     SceneObject* a = w.box("A", {0, 0, 3});
-    auto* second = a->addComponent<JournalReceiver>();
-    second->journal = &w.journal;
-    second->tag = "A2";
+    w.receiver(a, "A2");
     w.begin();
     w.point({0, 0, 0});
     w.scene().destroy(a->getComponent<JournalReceiver>());
@@ -355,9 +351,7 @@ TEST(LaserBadInput, DispatchWorksOnASnapshotOfTheReceivers) {
     a->transform().setPosition({0, 0, 3});
     a->addComponent<BoxCollider>();
     a->addComponent<Rearranger>()->journal = &w.journal;
-    auto* later = a->addComponent<JournalReceiver>();
-    later->journal = &w.journal;
-    later->tag = "Later";
+    w.receiver(a, "Later");
     w.begin();
     w.point({0, 0, 0});
     EXPECT_EQ(w.journal.lines, (std::vector<std::string>{"R.Hover", "R.HoverEnter"}))

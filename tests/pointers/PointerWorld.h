@@ -95,6 +95,13 @@ struct PointerWorld : coretest::TestWorld {
         if (receiver) o->addComponent<JournalReceiver>()->journal = &journal;
         return o;
     }
+    // One more journalling receiver on `o`, journalling as `tag`.
+    JournalReceiver* receiver(SceneObject* o, std::string tag) {
+        auto* r = o->addComponent<JournalReceiver>();
+        r->journal = &journal;
+        r->tag = std::move(tag);
+        return r;
+    }
     // Starts the scene and runs frames until the physics world holds the colliders.
     void begin() {
         start();
