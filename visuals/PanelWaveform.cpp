@@ -43,6 +43,11 @@ void PanelWaveform::onCreate() {
 }
 
 void PanelWaveform::onFirstFrame() {
+    buildGrid();
+}
+
+// The grid of the current settings; none when they are out of range.
+void PanelWaveform::buildGrid() {
     if (!shapeValid()) return;
     m_cols = numColumns;
     m_rows = numRows;
@@ -138,12 +143,7 @@ void PanelWaveform::Reset() {
     m_cols = m_rows = 0;
     samples.clear();
     widthPerImage = heightPerImage = 0;
-    if (!shapeValid()) return;
-    m_cols = numColumns;
-    m_rows = numRows;
-    samples.assign(size_t(m_cols), 0.0f);
-    SetWidthAndHeight();
-    CreateImages();
+    buildGrid();
 }
 
 void PanelWaveform::onPhysicsStep() {

@@ -49,6 +49,7 @@ public:
 
 private:
     bool shapeValid();
+    void buildGrid();
     Vec2 slotSize() const;
     void placeCell(SceneObject& o, int r, int c) const;
     void relayout();
