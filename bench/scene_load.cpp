@@ -149,3 +149,44 @@ void BM_CloneTemplate50(benchmark::State& state) {
 BENCHMARK(BM_CloneTemplate50)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+class Rare : public Behaviour {};
+
+// findAll of a rare type (3 components) among 10,000 of another: the lookup reads the
+// rare type's own list, so its cost should not grow with the rest of the scene.
+static void BM_FindAllRareAmong10000(benchmark::State& state) {
+    Log::setStderrEnabled(false);
+    Scene s("FindAll");
+    for (int i = 0; i < 10000; ++i) s.createObject("P" + std::to_string(i))->addComponent<Pulse>();
+    for (int i = 0; i < 3; ++i) s.createObject("H" + std::to_string(i))->addComponent<Rare>();
+    s.start();
+    size_t found = 0;
+    for (auto _ : state) {
+        auto v = s.findAll<Rare>();
+        found = v.size();
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindAllRareAmong10000)->Unit(benchmark::kNanosecond);
+
+// The same answer by a cast over every component of the scene (the lookup's cost before
+// it kept lists by type), as the reference for the figure above.
+static void BM_FindAllRareAmong10000_CastSweep(benchmark::State& state) {
+    Log::setStderrEnabled(false);
+    Scene s("FindAll");
+    for (int i = 0; i < 10000; ++i) s.createObject("P" + std::to_string(i))->addComponent<Pulse>();
+    for (int i = 0; i < 3; ++i) s.createObject("H" + std::to_string(i))->addComponent<Rare>();
+    s.start();
+    size_t found = 0;
+    for (auto _ : state) {
+        std::vector<Rare*> v;
+        for (SceneObject* o : s.objects())
+            for (auto& c : o->components())
+                if (auto* r = dynamic_cast<Rare*>(c.get()); r && r->isActiveAndEnabled()) v.push_back(r);
+        found = v.size();
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FindAllRareAmong10000_CastSweep)->Unit(benchmark::kMicrosecond);
