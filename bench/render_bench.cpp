@@ -197,7 +197,7 @@ static void BM_CaptureEveryFrame720p(benchmark::State& state) {
         r->readFrame(img);
         capture.frameRendered(frame++ % 16, std::move(img)); // 16 files, rewritten
     }
-    capture.finish();
+    if (!capture.finish()) state.SkipWithError("frames could not be written");
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(dir);
 }

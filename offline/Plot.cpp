@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "host/core/Log.h"
+#include "host/core/OutputFile.h"
 
 namespace offline {
 namespace {
@@ -247,18 +248,13 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
     c.line(lx + 11, ly - 8, lx + 11, ly + 8, flipCol, 2);
     font.draw(c, fmt::format("phase change ({})", a.phaseChanges.size()), lx + 30, ly + 5, 14, ink);
 
-    const std::string tmp = path + ".partial";
-    if (!stbi_write_png(tmp.c_str(), W, H, 3, c.px.data(), W * 3)) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        return makeError(path, "cannot write the plot");
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return makeError(path, "cannot move the finished plot into place: " + ec.message());
-    }
+    auto file = OutputFile::create(path);
+    if (!file) return file.error();
+    if (!stbi_write_png_to_func(
+            [](void* ctx, void* data, int size) { static_cast<OutputFile*>(ctx)->write(data, size_t(size)); }, &*file,
+            W, H, 3, c.px.data(), W * 3))
+        return makeError(path, "cannot write the plot: the encoder failed");
+    if (auto r = file->commit(); !r) return r;
     if (!font.ok()) Log::warning(path + ": written without labels (/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf is missing)");
     return {};
 }

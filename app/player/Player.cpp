@@ -108,7 +108,7 @@ Player::Player(PlayerOptions o) : m_opt(std::move(o)) {
 Player::~Player() {
     m_engine.reset(); // the scene's teardown may still log into the trace
     m_xr.reset();
-    m_trace.close();
+    (void)m_trace.close();
 }
 
 std::string Player::findFile(const std::string& path) const {
@@ -296,6 +296,23 @@ int Player::addSongOverrides() {
 }
 
 int Player::run() {
+    int code = runScenes();
+    // Every output is finished and checked here rather than in the destructor, so that a
+    // recording, a frame or a trace that could not be written whole makes the exit code
+    // non-zero (each failure has logged its one error line already).
+    bool failed = false;
+    if (m_engine) {
+        if (auto* render = m_engine->subsystem<RenderSubsystem>(); render && render->frameSink())
+            failed |= !render->frameSink()->finish().ok();
+        if (auto* audio = m_engine->subsystem<AudioSubsystem>()) failed |= !audio->closeAudioOut().ok();
+    }
+    m_engine.reset(); // the scene's teardown may still log into the trace
+    m_xr.reset();
+    failed |= !m_trace.close().ok();
+    return failed && code == 0 ? 1 : code;
+}
+
+int Player::runScenes() {
     registerAllComponents();
     Assets::setSearchPaths({m_opt.contentDir, m_opt.generatedDir});
     std::error_code ec;

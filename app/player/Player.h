@@ -63,9 +63,12 @@ public:
     explicit Player(PlayerOptions o);
     ~Player();
     // Runs to the end; returns the process exit code. Errors are one line on stderr.
+    // An output (--trace, --audio-out, --frames-out) that could not be written whole
+    // makes the code non-zero.
     int run();
 
 private:
+    int runScenes();
     bool installSubsystems(); // false after one error line
     bool installOutputs(bool headless); // window or offscreen frames, sound, microphone
     int addSongOverrides();             // --songs and --mic, before the first scene; 0 or an exit code

@@ -4,27 +4,35 @@
 #include "host/scene/Scene.h"
 #include "host/time/Time.h"
 
-Trace::~Trace() { close(); }
+Trace::~Trace() { (void)close(); }
 
 Result<void> Trace::open(const std::string& path) {
-    close();
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) return makeError(path, "cannot write the trace file");
+    (void)close();
+    auto f = OutputFile::create(path);
+    if (!f) return f.error();
+    m_file.emplace(std::move(*f));
+    m_reported = false;
     Log::addSink(this);
     EventBase::setTraceSink([this](const char* name, json::Value args) { event(name, std::move(args)); });
     return {};
 }
 
-void Trace::close() {
-    if (!m_file) return;
+Result<void> Trace::close() {
+    if (!m_file) return {};
     Log::removeSink(this);
     EventBase::setTraceSink({});
-    std::fclose(m_file);
-    m_file = nullptr;
+    OutputFile f = std::move(*m_file);
+    m_file.reset();
+    auto r = f.commit();
+    if (!r && !m_reported) {
+        m_reported = true;
+        Log::error(r.error().message());
+    }
+    return r;
 }
 
 void Trace::line(const char* kind, std::vector<std::pair<std::string, json::Value>> members) {
-    if (!m_file) return;
+    if (!m_file || !m_file->ok()) return;
     json::Value o = json::Value::makeObject();
     o.set("frame", json::Value::makeInt(static_cast<int64_t>(Time::frameCount())));
     o.set("t", json::Value::makeNumber(Time::now()));
@@ -32,9 +40,13 @@ void Trace::line(const char* kind, std::vector<std::pair<std::string, json::Valu
     for (auto& m : members) o.set(std::move(m.first), std::move(m.second));
     std::string text = json::write(o);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), m_file);
-    // Line by line on disk: a run that crashes or is killed keeps its trace so far.
-    std::fflush(m_file);
+    // Line by line on disk: a run that crashes or is killed keeps its trace so far (under
+    // the temporary name, since it never finished).
+    if ((!m_file->write(text) || !m_file->flush()) && !m_reported) {
+        // The error goes to stderr (this sink drops it: its file is the one failing).
+        m_reported = true;
+        Log::error(m_file->path() + ": " + m_file->failure() + "; the trace is incomplete and is not kept");
+    }
 }
 
 void Trace::write(LogLevel level, std::string_view text) {

@@ -4,14 +4,20 @@
 //   {"frame":130,"t":2.1666666666666665,"kind":"scene","index":1,"name":"Pulse Ring"}
 //   {"frame":200,"t":3.3333333333333335,"kind":"event","name":"OnBeatRecognized","args":[...]}
 // Headless runs give the same trace byte for byte for the same command.
+//
+// The file is written under a temporary name and moved into place by close(), so a
+// trace that could not be written whole (a full disk) is not left looking complete: the
+// first failed write is one error line, later lines are dropped, and close() reports
+// the failure.
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/core/Json.h"
 #include "host/core/Log.h"
+#include "host/core/OutputFile.h"
 #include "host/core/Result.h"
 
 class Scene;
@@ -21,14 +27,16 @@ public:
     Trace() = default;
     ~Trace() override;
     Result<void> open(const std::string& path);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file.has_value(); }
 
     void write(LogLevel level, std::string_view text) override;
     void scene(const Scene& s);
     void event(const char* name, json::Value args);
-    void close();
+    // Finishes the file; an error when any of it could not be written (already logged).
+    Result<void> close();
 
 private:
     void line(const char* kind, std::vector<std::pair<std::string, json::Value>> members);
-    std::FILE* m_file = nullptr;
+    std::optional<OutputFile> m_file;
+    bool m_reported = false;
 };

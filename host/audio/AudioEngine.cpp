@@ -57,9 +57,7 @@ AudioEngine::AudioEngine()
 
 AudioEngine::~AudioEngine() {
     dropDevice();
-    if (m_writer) {
-        if (auto r = closeAudioOut(); !r) Log::error(r.error().message());
-    }
+    (void)closeAudioOut();
     AudioEngine* self = this;
     g_current.compare_exchange_strong(self, nullptr);
 }
@@ -179,8 +177,8 @@ void AudioEngine::advanceFrames(int64_t frames) {
         int n = int(std::min(frames, chunk));
         m_mixer->render(m_block.data(), n);
         if (m_writer) {
-            if (auto r = m_writer->write(m_block.data(), size_t(n)); !r && !m_recordWarned) {
-                m_recordWarned = true;
+            if (auto r = m_writer->write(m_block.data(), size_t(n)); !r && !m_recordFailed) {
+                m_recordFailed = true;
                 Log::error(r.error().message());
             }
         }
@@ -190,14 +188,12 @@ void AudioEngine::advanceFrames(int64_t frames) {
 }
 
 Result<void> AudioEngine::setAudioOut(const std::string& path) {
-    if (m_writer) {
-        if (auto r = closeAudioOut(); !r) Log::error(r.error().message());
-    }
+    (void)closeAudioOut();
     if (path.empty()) return {};
     auto w = AudioFileWriter::open(path, 2, kOutputSampleRate);
     if (!w) return w.error();
     m_writer = std::move(*w);
-    m_recordWarned = false;
+    m_recordWarned = m_recordFailed = false;
     m_record->overflow.store(false);
     m_recordOn.store(true, std::memory_order_release);
     return {};
@@ -208,14 +204,18 @@ Result<void> AudioEngine::closeAudioOut() {
     m_recordOn.store(false, std::memory_order_release);
     drainRecording();
     auto w = std::move(m_writer);
-    return w->finish();
+    auto r = w->finish();
+    // A failed write was one error line already; the failed finish says the same again.
+    if (!r && !m_recordFailed) Log::error(r.error().message());
+    m_recordFailed = m_recordFailed || !r;
+    return r;
 }
 
 void AudioEngine::drainRecording() {
     if (!m_writer) return;
     m_record->drain([&](const float* s, size_t n) {
-        if (auto r = m_writer->write(s, n / 2); !r && !m_recordWarned) {
-            m_recordWarned = true;
+        if (auto r = m_writer->write(s, n / 2); !r && !m_recordFailed) {
+            m_recordFailed = true;
             Log::error(r.error().message());
         }
     });

@@ -76,7 +76,9 @@ public:
     void advanceFrames(int64_t frames);
 
     // Starts writing what is heard to a WAV/FLAC file; "" stops. An open recording is
-    // finished (renamed into place) by closeAudioOut() or the destructor.
+    // finished (renamed into place) by closeAudioOut() or the destructor. A recording
+    // that could not be written whole is not put in place: its first failure is one
+    // error line, and closeAudioOut() returns the error (without logging it again).
     Result<void> setAudioOut(const std::string& path);
     Result<void> closeAudioOut();
     bool recording() const { return m_writer != nullptr; }
@@ -130,7 +132,8 @@ private:
 
     // recording
     std::unique_ptr<AudioFileWriter> m_writer;
-    bool m_recordWarned = false;
+    bool m_recordWarned = false; // fell behind (a warning)
+    bool m_recordFailed = false; // a write failed (an error)
     struct RecordRing;
     std::unique_ptr<RecordRing> m_record;
     std::atomic<bool> m_recordOn{false};

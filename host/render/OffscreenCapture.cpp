@@ -7,7 +7,7 @@
 
 #include "host/core/Log.h"
 
-OffscreenCapture::~OffscreenCapture() { finish(); }
+OffscreenCapture::~OffscreenCapture() { (void)finish(); }
 
 Result<void> OffscreenCapture::start(const std::string& dir, int every) {
     if (every < 1)
@@ -44,15 +44,18 @@ void OffscreenCapture::frameRendered(uint64_t frameIndex, Image&& image) {
 // counted and summed up at the end rather than flooding the log frame after frame.
 void OffscreenCapture::reportErrors() {
     for (const std::string& e : m_writer->takeErrors()) {
-        if (m_failed++ == 0) Log::error(e);
+        if (m_failed++ == 0) Log::error(e + " (--frames-out: frames from here on may be missing)");
     }
 }
 
-void OffscreenCapture::finish() {
-    if (!m_writer) return;
-    m_writer->flush();
-    reportErrors();
-    if (m_failed > 1)
-        Log::error(fmt::format("{} more frames could not be written to {}", m_failed - 1, m_dir));
-    m_writer.reset();
+Result<void> OffscreenCapture::finish() {
+    if (m_writer) {
+        m_writer->flush();
+        reportErrors();
+        m_writer.reset();
+        if (m_failed)
+            Log::info(fmt::format("--frames-out: {} of {} frames could not be written to {}", m_failed, m_queued, m_dir));
+    }
+    if (m_failed) return makeError(m_dir, fmt::format("{} of {} frames could not be written", m_failed, m_queued));
+    return {};
 }

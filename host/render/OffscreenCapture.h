@@ -22,11 +22,14 @@ public:
 
     bool wantsFrame(uint64_t frameIndex) const override;
     void frameRendered(uint64_t frameIndex, Image&& image) override;
-    // Writes what is queued and logs any failed file (one error line each).
-    void finish();
+    // Writes what is queued. The first frame that could not be written was one error
+    // line when it failed; finish() adds an info line counting the frames lost, and
+    // returns an error when there were any.
+    Result<void> finish() override;
 
     std::string pathFor(uint64_t frameIndex) const;
     size_t framesQueued() const { return m_queued; }
+    size_t framesFailed() const { return m_failed; }
 
 private:
     void reportErrors();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/core/OutputFile.h"
+
 PngWriter::PngWriter(int compressionLevel, size_t maxQueued, int threads)
     : m_level(compressionLevel), m_max(maxQueued ? maxQueued : 1) {
     if (threads <= 0) threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
@@ -42,35 +44,35 @@ size_t PngWriter::written() const {
     return m_written;
 }
 
-namespace {
-struct PngFile {
-    FILE* f = nullptr;
-    ~PngFile() {
-        if (f) std::fclose(f);
-    }
-};
-} // namespace
-
 bool PngWriter::writeNow(const std::string& path, const Image& image, int compressionLevel) {
+    return write(path, image, compressionLevel).ok();
+}
+
+Result<void> PngWriter::write(const std::string& path, const Image& image, int compressionLevel) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
-        return false;
-    PngFile file;
-    file.f = std::fopen(path.c_str(), "wb");
-    if (!file.f) return false;
+        return makeError(path, "cannot write PNG: the image is empty");
+    // Encoded into a checked output file: the PNG appears under its name only once it is
+    // whole, so a full disk leaves no empty or cut frame behind.
+    auto file = OutputFile::create(path);
+    if (!file) return file.error();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    if (!png) return makeError(path, "cannot write PNG: the encoder failed");
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return false;
+        return makeError(path, "cannot write PNG: the encoder failed");
     }
-    // libpng reports failures by longjmp: nothing below owns anything setjmp would skip.
+    // libpng reports failures by longjmp: nothing below owns anything setjmp would skip
+    // (the output file lives outside, and is abandoned on the way out).
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return makeError(path, "cannot write PNG: the encoder failed");
     }
-    png_init_io(png, file.f);
+    png_set_write_fn(
+        png, &*file,
+        [](png_structp p, png_bytep data, png_size_t n) { static_cast<OutputFile*>(png_get_io_ptr(p))->write(data, n); },
+        [](png_structp) {});
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Speed first: one cheap filter for every row (the left neighbour, which suits
@@ -84,10 +86,7 @@ bool PngWriter::writeNow(const std::string& path, const Image& image, int compre
         png_write_row(png, const_cast<png_bytep>(reinterpret_cast<const png_byte*>(rows + y * stride)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.f) != 0) return false;
-    int closed = std::fclose(file.f);
-    file.f = nullptr;
-    return closed == 0;
+    return file->commit();
 }
 
 void PngWriter::run() {
@@ -100,11 +99,11 @@ void PngWriter::run() {
         ++m_busy;
         m_space.notify_all();
         lock.unlock();
-        bool ok = writeNow(job.path, job.image, m_level);
+        Result<void> r = write(job.path, job.image, m_level);
         lock.lock();
         --m_busy;
-        if (ok) ++m_written;
-        else m_errors.push_back(job.path + ": cannot write PNG (is the folder writable?)");
+        if (r) ++m_written;
+        else m_errors.push_back(r.error().message());
         m_space.notify_all();
     }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/Result.h"
 #include "host/render/GlRenderer.h"
 
 class PngWriter {
@@ -25,12 +26,14 @@ public:
     void submit(std::string path, Image&& image);
     // Blocks until everything submitted so far is on disk.
     void flush();
-    // Messages of failed writes since the last call ("path: cannot write PNG").
+    // Messages of failed writes since the last call ("path: cannot write: <reason>").
     std::vector<std::string> takeErrors();
     size_t written() const;
 
     // Encodes synchronously (tests, one-off screenshots). False if the file could not be written.
     static bool writeNow(const std::string& path, const Image& image, int compressionLevel = 2);
+    // The same, with the reason of a failure; the file appears only when written whole.
+    static Result<void> write(const std::string& path, const Image& image, int compressionLevel = 2);
 
 private:
     struct Job {

@@ -37,7 +37,7 @@ endforeach()
 string(REGEX MATCHALL "\n" lines "${err}")
 list(LENGTH lines n)
 expect("n EQUAL 3" "expected three error lines, got ${n}: ${err}")
-file(GLOB partial "${WORK}/out/*.partial")
+file(GLOB partial "${WORK}/out/*.part*")
 expect("NOT partial" "temporary files left behind: ${partial}")
 
 # The recording scores well against the truth.

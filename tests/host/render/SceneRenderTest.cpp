@@ -256,7 +256,7 @@ TEST_F(GlTest, EngineWritesEveryKthFrameWithFramesOut) {
         }
         EXPECT_EQ(drawn, 3) << "headless frames are drawn only when they are written";
     }
-    capture.finish();
+    ASSERT_TRUE(capture.finish().ok());
     for (int f : {0, 2, 4}) {
         auto t = Texture::tryLoad(capture.pathFor(static_cast<uint64_t>(f)));
         ASSERT_TRUE(t.ok()) << "frame " << f;

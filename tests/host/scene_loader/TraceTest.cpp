@@ -48,7 +48,8 @@ TEST(Trace, AnUnwritablePathIsAnError) {
     Trace trace;
     auto r = trace.open("/nonexistent-folder/trace.jsonl");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "/nonexistent-folder/trace.jsonl: cannot write the trace file");
+    EXPECT_EQ(r.error().message(),
+              "/nonexistent-folder/trace.jsonl: cannot write: the folder /nonexistent-folder does not exist");
 }
 
 } // namespace
