@@ -3,6 +3,8 @@
 #include "host/audio/AudioFile.h"
 
 #include "host/audio/Resampler.h"
+#include "host/core/Log.h"
+#include "host/core/OutputFile.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -326,6 +328,48 @@ private:
     std::unique_ptr<PolyphaseResampler> m_poly;
 };
 
+// What the decoder hands on is finite and within full scale, whatever the file holds: a
+// float file may carry NaN, infinities or values of 1e30, which would poison the
+// resampler's filter, every spectrum after them and the player's output. Non-finite
+// samples become 0, the rest are clamped to [-1, 1]; a file that needed either says so
+// in one warning.
+struct SampleGuard {
+    std::atomic<int64_t> nonFinite{0}, beyond{0};
+    std::atomic<float> peak{0};
+    void clean(float* p, size_t n) {
+        int64_t bad = 0, over = 0;
+        float top = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const float v = p[i];
+            if (!std::isfinite(v)) {
+                p[i] = 0.0f;
+                ++bad;
+            } else if (v > 1.0f || v < -1.0f) {
+                // Slight overs are ordinary in lossy decodes: only far ones are reported.
+                if (std::abs(v) > kReportAbove) ++over, top = std::max(top, std::abs(v));
+                p[i] = v > 0 ? 1.0f : -1.0f;
+            }
+        }
+        if (bad) nonFinite += bad;
+        if (over) {
+            beyond += over;
+            if (top > peak.load()) peak.store(top);
+        }
+    }
+    void report(const std::string& name) const {
+        if (nonFinite == 0 && beyond == 0) return;
+        std::string what;
+        if (nonFinite) what = std::to_string(nonFinite.load()) + " samples that are not numbers (set to 0)";
+        if (beyond) {
+            if (!what.empty()) what += " and ";
+            what += std::to_string(beyond.load()) + " samples far beyond full scale (up to " + Log::num(peak.load()) +
+                    "; clamped to 1)";
+        }
+        Log::warning(name + ": the audio holds " + what);
+    }
+    static constexpr float kReportAbove = 2.0f;
+};
+
 // Streams through onChunk, or (with `whole`) appends everything to *whole directly.
 Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, size_t chunkFrames,
                         std::vector<float>* whole = nullptr) {
@@ -340,6 +384,12 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
     if (rs.failed()) return makeError(src.name(), std::string("resampler: ") + rs.errorText());
 
     std::vector<float> in(size_t(kReadFrames) * ch);
+    SampleGuard guard;
+    struct Report {
+        const SampleGuard& g;
+        const std::string& name;
+        ~Report() { g.report(name); }
+    } report{guard, src.name()};
     PcmBuffer chunk;
     chunk.channels = ch;
     chunk.sampleRate = targetRate;
@@ -367,6 +417,7 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
         buf.resize(size_t(kReadFrames) * size_t(ch));
         got = sf_readf_float(src.file(), buf.data(), kReadFrames);
         if (got < 0) got = 0;
+        guard.clean(buf.data(), size_t(got) * size_t(ch));
         readTotal += got;
         end = got == 0;
         if (end) {
@@ -535,10 +586,18 @@ Result<int> writeFormatFor(const std::string& path) {
     return makeError(path, "cannot write audio: unknown extension '" + ext + "' (use .wav or .flac)");
 }
 
-std::string tempPathFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+// libsndfile writes through these, so every byte it writes (the header rewritten at
+// the end included) lands in the OutputFile, whose first failure is kept.
+sf_count_t outLength(void* user) { return static_cast<OutputFile*>(user)->size(); }
+sf_count_t outSeek(sf_count_t offset, int whence, void* user) { return static_cast<OutputFile*>(user)->seek(offset, whence); }
+sf_count_t outRead(void* ptr, sf_count_t count, void* user) {
+    return static_cast<OutputFile*>(user)->read(ptr, size_t(std::max<sf_count_t>(count, 0)));
 }
+sf_count_t outWrite(const void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<OutputFile*>(user);
+    return f->write(ptr, size_t(std::max<sf_count_t>(count, 0))) ? count : 0;
+}
+sf_count_t outTell(void* user) { return static_cast<OutputFile*>(user)->tell(); }
 
 } // namespace
 
@@ -553,12 +612,18 @@ Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::open(const std::string
     info.channels = channels;
     info.samplerate = sampleRate;
     if (!sf_format_check(&info)) return makeError(path, "cannot write audio: format not supported for these settings");
+    auto out = OutputFile::create(path);
+    if (!out) return out.error();
     std::unique_ptr<AudioFileWriter> w(new AudioFileWriter);
     w->m_path = path;
-    w->m_tmp = tempPathFor(path);
+    w->m_out = std::make_unique<OutputFile>(std::move(*out));
     w->m_channels = channels;
-    SNDFILE* f = sf_open(w->m_tmp.c_str(), SFM_WRITE, &info);
-    if (!f) return makeError(path, std::string("cannot write audio: ") + sf_strerror(nullptr));
+    static SF_VIRTUAL_IO io{outLength, outSeek, outRead, outWrite, outTell};
+    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, w->m_out.get());
+    if (!f) {
+        if (!w->m_out->ok()) return makeError(path, w->m_out->failure());
+        return makeError(path, std::string("cannot write audio: ") + sf_strerror(nullptr));
+    }
     // Out-of-range floats are clipped rather than wrapped when stored as integers.
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     w->m_file = f;
@@ -566,19 +631,30 @@ Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::open(const std::string
 }
 
 AudioFileWriter::~AudioFileWriter() {
-    if (m_file) {
-        sf_close(static_cast<SNDFILE*>(m_file));
-        std::error_code ec;
-        std::filesystem::remove(m_tmp, ec);
-    }
+    if (m_file) sf_close(static_cast<SNDFILE*>(m_file));
+    // m_out, never committed, removes its temporary.
 }
 
 Result<void> AudioFileWriter::write(const float* samples, size_t frames) {
     if (!m_file) return makeError(m_path, "cannot write audio: the file is already closed");
+    if (!m_out->ok()) return makeError(m_path, m_out->failure());
     if (frames == 0) return {};
     auto* f = static_cast<SNDFILE*>(m_file);
-    sf_count_t wrote = sf_writef_float(f, samples, sf_count_t(frames));
+    // Nothing but finite samples reaches the file: a NaN in a float WAV breaks whoever
+    // reads it next.
+    const size_t n = frames * size_t(m_channels);
+    const float* data = samples;
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(samples[i])) {
+            m_clean.assign(samples, samples + n);
+            for (float& v : m_clean)
+                if (!std::isfinite(v)) v = 0.0f;
+            data = m_clean.data();
+            break;
+        }
+    sf_count_t wrote = sf_writef_float(f, data, sf_count_t(frames));
     m_frames += wrote > 0 ? wrote : 0;
+    if (!m_out->ok()) return makeError(m_path, m_out->failure());
     if (wrote != sf_count_t(frames)) return makeError(m_path, std::string("cannot write audio: ") + sf_strerror(f));
     return {};
 }
@@ -589,16 +665,15 @@ Result<void> AudioFileWriter::finish() {
     sf_write_sync(f);
     int err = sf_close(f);
     m_file = nullptr;
-    std::error_code ec;
+    if (!m_out->ok()) {
+        m_out->abandon();
+        return makeError(m_path, m_out->failure());
+    }
     if (err != 0) {
-        std::filesystem::remove(m_tmp, ec);
+        m_out->abandon();
         return makeError(m_path, std::string("cannot write audio: ") + sf_error_number(err));
     }
-    std::filesystem::rename(m_tmp, m_path, ec);
-    if (ec) {
-        std::filesystem::remove(m_tmp, ec);
-        return makeError(m_path, "cannot write audio: " + ec.message());
-    }
+    if (auto r = m_out->commit(); !r) return makeError(m_path, m_out->failure());
     return {};
 }
 

@@ -16,6 +16,8 @@
 
 #include "host/core/Result.h"
 
+class OutputFile;
+
 struct PcmBuffer {
     int channels = 0;
     int sampleRate = 0;
@@ -66,6 +68,9 @@ Result<void> writeAudioFile(const std::string& path, const PcmBuffer& pcm);
 // Writes a WAV (32-bit float) or FLAC (24-bit) file piece by piece, for recordings of
 // unknown length (`--audio-out`). The data goes to a temporary file beside `path` and is
 // renamed over it by finish(); a writer dropped without finish() removes its temporary.
+// Once a write fails (a full disk), every later write and finish() fail too and nothing
+// is put in place: a cut recording never looks like a whole one. Non-finite samples are
+// written as 0.
 class AudioFileWriter {
 public:
     static Result<std::unique_ptr<AudioFileWriter>> open(const std::string& path, int channels, int sampleRate);
@@ -83,7 +88,9 @@ public:
 private:
     AudioFileWriter() = default;
     void* m_file = nullptr; // SNDFILE*, kept out of this header
-    std::string m_path, m_tmp;
+    std::unique_ptr<OutputFile> m_out;
+    std::vector<float> m_clean; // a block with its non-finite samples zeroed
+    std::string m_path;
     int m_channels = 0;
     int64_t m_frames = 0;
 };
