@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "host/audio/AudioFile.h"
@@ -19,44 +20,67 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     if (seconds < kMinSongSeconds)
         return makeError(songPath, "is too short to analyse (" + std::to_string(seconds).substr(0, 5) +
                                        " s; at least 1 s is needed)");
-    const int64_t expected = int64_t(std::llround(double(info->frames) * kRecordingRate / info->sampleRate));
-    const int frames = std::max(2, int(std::floor(seconds * std::max(0.1, opts.frameRate))) + 1);
+    // The header's length is a claim (an estimate for compressed streams, and whatever a
+    // cut or hostile file says): it only sizes the first pass. Conversions saturate, so
+    // a claim of 2^63 frames is a very long song, not an overflow.
+    const double claimed = double(info->frames) * kRecordingRate / info->sampleRate;
+    const auto framesFor = [&](double samples) {
+        const double f = std::floor(samples / kRecordingRate * std::max(0.1, opts.frameRate)) + 1;
+        return int(std::clamp(f, 2.0, double(std::numeric_limits<int>::max())));
+    };
+    int64_t expected = int64_t(std::min(std::round(claimed), 9e18));
 
     auto stopped = [&] { return opts.stop && opts.stop->load(std::memory_order_relaxed); };
     OnsetDetector onsets(kRecordingRate);
-    RecordingBuilder rec(expected, frames);
+    RecordingBuilder rec(expected, framesFor(double(expected)));
     std::vector<float> ch0, mono;
     int64_t done = 0;
     double lastReport = -1;
-    auto decoded = decodeAudioFileStreaming(
-        songPath, kRecordingRate,
-        [&](const PcmBuffer& chunk) {
-            if (stopped()) return false;
-            const size_t n = chunk.frames();
-            const int c = chunk.channels;
-            ch0.resize(n);
-            mono.resize(n);
-            for (size_t i = 0; i < n; ++i) {
-                const float* f = &chunk.samples[i * size_t(c)];
-                ch0[i] = f[0];
-                float m = 0;
-                for (int k = 0; k < c; ++k) m += f[k];
-                mono[i] = m / float(c);
-            }
-            rec.push(ch0);
-            onsets.push(mono);
-            done += int64_t(n);
-            const double frac = 0.9 * double(done) / double(std::max<int64_t>(1, expected));
-            if (opts.progress && frac - lastReport >= 0.01) {
-                opts.progress(std::min(0.9, frac));
-                lastReport = frac;
-            }
-            return true;
-        });
-    if (!decoded) return decoded.error();
+    bool second = false; // the frames pass again, over the length the decode really had
+    const auto pass = [&] {
+        done = 0;
+        return decodeAudioFileStreaming(
+            songPath, kRecordingRate,
+            [&](const PcmBuffer& chunk) {
+                if (stopped()) return false;
+                const size_t n = chunk.frames();
+                const int c = chunk.channels;
+                ch0.resize(n);
+                mono.resize(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const float* f = &chunk.samples[i * size_t(c)];
+                    ch0[i] = f[0];
+                    float m = 0;
+                    for (int k = 0; k < c; ++k) m += f[k];
+                    mono[i] = m / float(c);
+                }
+                rec.push(ch0);
+                if (!second) onsets.push(mono);
+                done += int64_t(n);
+                double frac = 0.9 * double(done) / double(std::max<int64_t>(1, expected));
+                if (second) frac = 0.45 + frac / 2;
+                else if (frac > 0.9) frac = 0.45; // the claim was short; a second pass follows
+                if (opts.progress && std::abs(frac - lastReport) >= 0.01) {
+                    opts.progress(std::min(0.9, frac));
+                    lastReport = frac;
+                }
+                return true;
+            });
+    };
+    if (auto decoded = pass(); !decoded) return decoded.error();
     if (stopped()) return makeError(songPath, "interrupted");
     if (done < int64_t(kMinSongSeconds * kRecordingRate))
         return makeError(songPath, "decoded to less than 1 s of audio");
+    // Frames are laid out over the expected length as the song streams by; when the song
+    // turned out more than a frame's time longer or shorter than its header said, they
+    // are laid out again over the true length (the onsets need no second look).
+    if (std::abs(double(done - expected)) > kRecordingRate / std::max(0.1, opts.frameRate)) {
+        expected = done;
+        rec = RecordingBuilder(expected, framesFor(double(expected)));
+        second = true;
+        if (auto decoded = pass(); !decoded) return decoded.error();
+        if (stopped()) return makeError(songPath, "interrupted");
+    }
     rec.finish();
     onsets.finish();
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -17,6 +18,7 @@
 
 #include "app/CliChecks.h"
 #include "host/core/Log.h"
+#include "host/core/OutputFile.h"
 #include "offline/Analyzer.h"
 #include "offline/Plot.h"
 #include "offline/Scoring.h"
@@ -24,6 +26,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Which file a path names, by identity rather than spelling: the device and inode of
+// the file (so links, "./", ".." and hard links all compare equal), or for a file not yet
+// made, those of its folder and its name there. Symbolic links are followed, dangling
+// ones too (writing to one creates the file it points at).
+struct FileKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name; // empty for an existing file
+    auto operator<=>(const FileKey&) const = default;
+};
+
+FileKey fileKey(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return {st.st_dev, st.st_ino, {}};
+    // Where the write would land (OutputFile resolves the same way).
+    const fs::path p(resolveLinks(path));
+    fs::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    if (::stat(dir.c_str(), &st) == 0) return {st.st_dev, st.st_ino, p.filename().string()};
+    // The folder cannot be reached either, so the write fails and says so: compare by
+    // spelling only.
+    return {0, 0, p.string()};
+}
 
 int runScore(const std::vector<std::string>& files, const offline::ScoreOptions& so, double minF) {
     if (files.size() < 2 || files.size() % 2 != 0) {
@@ -195,19 +221,39 @@ int main(int argc, char** argv) {
     const bool bars = !quiet && isatty(STDERR_FILENO);
     Log::setStderrEnabled(false); // errors are reported per song below, one line each
     std::vector<std::string> errors(inputs.size());
-    // Where each recording goes; two songs with one name in --out-dir would overwrite
-    // each other's recording, so the later one is refused instead.
-    std::vector<std::string> recPaths(inputs.size());
+    // Where each recording and plot goes. Before anything is read, every output is
+    // checked against every song and every other output by file identity: a song is
+    // never overwritten by its recording or plot (-o song.wav), a plot never replaces a
+    // recording (--plot equal to -o), and two songs with one name in --out-dir do not
+    // overwrite each other's recording (the later one is refused).
+    std::vector<std::string> recPaths(inputs.size()), pngPaths(inputs.size());
     {
-        std::map<std::string, size_t> seen;
+        std::map<FileKey, size_t> songs;
+        for (size_t i = 0; i < inputs.size(); ++i) songs.emplace(fileKey(inputs[i]), i);
+        std::map<FileKey, std::pair<size_t, std::string>> written; // output -> song, what
         for (size_t i = 0; i < inputs.size(); ++i) {
             const fs::path song(inputs[i]);
             recPaths[i] = !out.empty() ? out
                           : !outDir.empty() ? (fs::path(outDir) / (song.stem().string() + ".json")).string()
                                             : (song.parent_path() / (song.stem().string() + ".json")).string();
-            const std::string key = fs::weakly_canonical(recPaths[i]).string();
-            if (auto [it, fresh] = seen.emplace(key, i); !fresh)
-                errors[i] = inputs[i] + ": its recording " + recPaths[i] + " would overwrite the one of " + inputs[it->second];
+            pngPaths[i] = !plot.empty() ? plot
+                          : !plotDir.empty() ? (fs::path(plotDir) / (song.stem().string() + ".png")).string()
+                                             : std::string();
+            for (const auto& [path, what] : {std::pair{recPaths[i], "recording"}, std::pair{pngPaths[i], "plot"}}) {
+                if (path.empty() || !errors[i].empty()) continue;
+                const FileKey key = fileKey(path);
+                if (auto s = songs.find(key); s != songs.end()) {
+                    errors[i] = inputs[i] + ": its " + what + " " + path +
+                                (s->second == i ? " is the song itself" : " is the song " + inputs[s->second]) +
+                                "; refusing to overwrite it (choose another output name)";
+                } else if (auto [it, fresh] = written.try_emplace(key, i, what); !fresh) {
+                    const auto& [j, other] = it->second;
+                    errors[i] = j == i ? inputs[i] + ": its plot and its recording are one file, " + path +
+                                             "; give them different names"
+                                       : inputs[i] + ": its " + what + " " + path + " would overwrite the " + other +
+                                             " of " + inputs[j];
+                }
+            }
         }
     }
     std::atomic<size_t> next{0};
@@ -226,9 +272,7 @@ int main(int argc, char** argv) {
                 o.progress = [&, i](double f) { progress.set(i, f); };
                 auto r = offline::analyzeSong(inputs[i], rec, o);
                 if (r) {
-                    const std::string png = !plot.empty() ? plot
-                                            : !plotDir.empty() ? (fs::path(plotDir) / (song.stem().string() + ".png")).string()
-                                                               : std::string();
+                    const std::string& png = pngPaths[i];
                     if (!png.empty()) {
                         offline::PlotOptions po;
                         po.title = fmt::format("{}: {} beats, {:.1f} BPM", names[i], r->beats.size(), r->bpm);
