@@ -18,6 +18,7 @@ void AudioEventListener::Describe(ComponentType<AudioEventListener>& t) {
         .field("preBeatOffset", &AudioEventListener::preBeatOffset)
         .field("frequencyRange", &AudioEventListener::frequencyRange)
         .field("sampleBufferSize", &AudioEventListener::sampleBufferSize)
+        .atMost(kMaxSampleBufferSize)
         .field("beatThreshold", &AudioEventListener::beatThreshold)
         .field("automaticThreshold", &AudioEventListener::automaticThreshold)
         .field("beatLimiter", &AudioEventListener::beatLimiter)

@@ -1,5 +1,6 @@
 #include "game/ObjectPooler.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "game/DisableOnTime.h"
@@ -58,7 +59,8 @@ Routine ObjectPooler::LoadObjects() {
             m_reportedEmpty.insert(e.name);
             continue;
         }
-        for (int i = 0; i < e.poolSize; ++i) queue.push_back({e.name, e.prefab});
+        // A size set from code is held to the bound a scene's is checked against.
+        for (int i = 0; i < std::min(e.poolSize, ObjectToPool::kMaxPoolSize); ++i) queue.push_back({e.name, e.prefab});
     }
     const int totalObjects = static_cast<int>(queue.size());
     std::string lastName;

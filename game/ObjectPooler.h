@@ -21,13 +21,17 @@ struct ObjectToPool {
     std::string name;
     Ref<SceneObject> prefab; // "template" in scene files
     bool instantiatePool = true; // kept for scene files; the pool does not read it
-    int poolSize = 0;
+    int poolSize = 0; // copies made up front, at most kMaxPoolSize
     bool canGrow = true;
+    // One copy is made per physics step: 10000 take 200 s. A scene value above it is a
+    // load error (one number must not queue billions of copies).
+    static constexpr int kMaxPoolSize = 10000;
     static void Describe(RecordType<ObjectToPool>& t) {
         t.field("name", &ObjectToPool::name)
             .field("template", &ObjectToPool::prefab)
             .field("instantiatePool", &ObjectToPool::instantiatePool)
             .field("poolSize", &ObjectToPool::poolSize)
+            .atMost(kMaxPoolSize)
             .field("canGrow", &ObjectToPool::canGrow);
     }
 };

@@ -1,5 +1,7 @@
 #include "pointers/StandardCurvedLaserPointer.h"
 
+#include <algorithm>
+
 #include "input/TactoHelper.h"
 
 using TC = TactoConstants;
@@ -13,6 +15,7 @@ void StandardCurvedLaserPointer::Describe(ComponentType<StandardCurvedLaserPoint
         .field("laserStartColor", &C::laserStartColor)
         .field("laserEndColor", &C::laserEndColor)
         .field("segmentsCount", &C::segmentsCount)
+        .atMost(StandardCurvedLaserPointer::kMaxSegments)
         .field("segmentLength", &C::segmentLength)
         .field("segmentCurveDegrees", &C::segmentCurveDegrees)
         .field("reticle", &C::reticle)
@@ -38,7 +41,7 @@ void StandardCurvedLaserPointer::Walker::advance(float length, float degrees) {
     rotation = math::normalize(math::angleAxis(degrees, rotation * Vec3::right()) * rotation);
 }
 
-int StandardCurvedLaserPointer::points() const { return segmentsCount < 1 ? 1 : segmentsCount; }
+int StandardCurvedLaserPointer::points() const { return std::clamp(segmentsCount, 1, kMaxSegments); }
 
 void StandardCurvedLaserPointer::curvePoints(Vec3 position, Vec3 forward, std::vector<Vec3>& out) const {
     Walker w;

@@ -19,7 +19,8 @@ struct Motion;
 class StandardCurvedLaserPointer : public StandardBaseLaser, public LaserRecord {
 public:
     float heightOffset = 0.0f;
-    int segmentsCount = 20;
+    int segmentsCount = 20; // points of the curve, at most kMaxSegments
+    static constexpr int kMaxSegments = 1000;
     float segmentLength = 1.0f;
     float segmentCurveDegrees = 5.0f;
 

@@ -1,5 +1,6 @@
 #include "visuals/ArcWaveform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/time/Time.h"
@@ -14,7 +15,9 @@ void ArcWaveform::Describe(ComponentType<ArcWaveform>& t) {
         .field("radius", &ArcWaveform::radius)
         .field("height", &ArcWaveform::height)
         .field("numColumns", &ArcWaveform::numColumns)
+        .atMost(ArcWaveform::kMaxCells)
         .field("numRows", &ArcWaveform::numRows)
+        .atMost(ArcWaveform::kMaxCells)
         .field("spacingX", &ArcWaveform::spacingX)
         .field("spacingY", &ArcWaveform::spacingY)
         .field("bottomColor", &ArcWaveform::bottomColor)
@@ -25,7 +28,7 @@ void ArcWaveform::Describe(ComponentType<ArcWaveform>& t) {
 }
 
 bool ArcWaveform::shapeValid(int cols, int rows) {
-    if (cols > 0 && rows > 0 && cols <= 4096 && rows <= 4096) return true;
+    if (cols > 0 && rows > 0 && cols <= kMaxCells && rows <= kMaxCells) return true;
     if (m_once.first(this, 2))
         Log::error("ArcWaveform on \"" + name() + "\": numColumns " + std::to_string(cols) + " and numRows " +
                    std::to_string(rows) + " must be between 1 and 4096; no cells are made");
@@ -112,7 +115,7 @@ void ArcWaveform::DrawWaveform() {
     if (!s) return;
     // Ask for the bins the settings name now; draw the ones the grid was built with. The
     // spectrum path always reads the live audio (only the waveform reads a recording).
-    std::vector<float> values = bins(*s, numColumns, abs, visuals::SpectrumSource::Live);
+    std::vector<float> values = bins(*s, std::clamp(numColumns, 1, kMaxCells), abs, visuals::SpectrumSource::Live);
     size_t n = std::min({samples.size(), values.size(), static_cast<size_t>(m_builtCols)});
     float f = Time::delta() * lerpSpeed;
     for (size_t j = 0; j < n; ++j) samples[j] = visuals::finite(math::lerp(samples[j], values[j], f));
@@ -152,9 +155,11 @@ void ArcWaveform::DestroyCells() {
 }
 
 void ArcWaveform::Reset() {
-    samples.assign(static_cast<size_t>(std::max(0, numColumns)), 0.0f);
     DestroyCells();
     CreateImages();
+    // As many as were built: a count set out of range at run time builds none and must
+    // not size this list either.
+    samples.assign(static_cast<size_t>(m_builtCols), 0.0f);
 }
 
 void ArcWaveform::onPhysicsStep() {

@@ -23,8 +23,10 @@ public:
     float angle = 180;
     float radius = 10;
     float height = 5;
+    // Cells across and up: at most kMaxCells each (a larger value is a load error).
     int numColumns = 10;
     int numRows = 10;
+    static constexpr int kMaxCells = 4096;
     int spacingX = 0;
     int spacingY = 0;
     Color bottomColor{1, 1, 1, 1};

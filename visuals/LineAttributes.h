@@ -10,6 +10,11 @@
 #include "host/render/RenderFields.h"
 #include "host/scene/Scene.h"
 
+// Most points a display makes per line, and most lines: beyond these a setting is an
+// authoring mistake, refused with an error rather than allocated.
+inline constexpr int kMaxLinePoints = 4096;
+inline constexpr int kMaxLines = 1024;
+
 struct LineAttributes {
     // None: the display's own additive material (one per display, shared by its lines).
     std::shared_ptr<Material> lineMat;
@@ -25,7 +30,8 @@ struct LineAttributes {
             .field("endColor", &LineAttributes::endColor)
             .field("startWidth", &LineAttributes::startWidth)
             .field("endWidth", &LineAttributes::endWidth)
-            .field("lineSegments", &LineAttributes::lineSegments);
+            .field("lineSegments", &LineAttributes::lineSegments)
+            .atMost(kMaxLinePoints);
     }
 
     // lineMat, or `fallback` (made on first use with the additive particle shader).
@@ -37,7 +43,3 @@ struct LineAttributes {
                            std::shared_ptr<Material>& fallback) const;
 };
 
-// Most points a display makes per line, and most lines: beyond these a setting is an
-// authoring mistake, refused with an error rather than allocated.
-inline constexpr int kMaxLinePoints = 4096;
-inline constexpr int kMaxLines = 1024;

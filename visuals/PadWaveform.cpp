@@ -9,6 +9,7 @@ BS_COMPONENT(PadWaveform)
 void PadWaveform::Describe(ComponentType<PadWaveform>& t) {
     t.field("audioIndex", &PadWaveform::audioIndex)
         .field("numLines", &PadWaveform::numLines)
+        .atMost(kMaxLines)
         .field("radius", &PadWaveform::radius)
         .field("maxHeight", &PadWaveform::maxHeight)
         .field("updateRate", &PadWaveform::updateRate)

@@ -13,7 +13,9 @@ void PanelWaveform::Describe(ComponentType<PanelWaveform>& t) {
     t.inherit<BandReactive>()
         .field("sprite", &PanelWaveform::sprite)
         .field("numColumns", &PanelWaveform::numColumns)
+        .atMost(4096)
         .field("numRows", &PanelWaveform::numRows)
+        .atMost(4096)
         .field("spacingX", &PanelWaveform::spacingX)
         .field("spacingY", &PanelWaveform::spacingY)
         .field("bottomColor", &PanelWaveform::bottomColor)
@@ -39,7 +41,7 @@ void PanelWaveform::onCreate() {
     r->anchorMax = {1, 1};
     r->anchoredPosition = {1, 1};
     colorGradient = GetColorGradient(bottomColor, topColor);
-    samples.assign(size_t(std::max(0, numColumns)), 0.0f);
+    samples.assign(size_t(shapeValid() ? numColumns : 0), 0.0f);
 }
 
 void PanelWaveform::onFirstFrame() {

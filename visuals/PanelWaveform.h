@@ -20,6 +20,8 @@
 class PanelWaveform : public BandReactive {
 public:
     std::shared_ptr<Sprite> sprite;
+    // Cells across and up: at most 4096 each (a larger value is a load error), and at
+    // most 65536 cells in all.
     int numColumns = 10;
     int numRows = 10;
     int spacingX = 0;

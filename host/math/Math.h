@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace math {
 inline constexpr float PI = 3.14159265358979323846f;
@@ -155,6 +157,20 @@ namespace math {
 constexpr float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 constexpr int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 constexpr float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
+// A number to an integer type, saturating at the type's range; NaN gives 0. For numbers
+// from files and scene constants, where a plain cast of an out-of-range value is
+// undefined behaviour.
+template <class I> constexpr I saturatingCast(double v) {
+    static_assert(std::is_integral_v<I>);
+    if (!(v == v)) return 0;
+    constexpr double lo = double(std::numeric_limits<I>::min());
+    // max() may not be exact as a double (2^63 - 1 rounds up to 2^63): compare against
+    // the first power of two past it.
+    constexpr double hiExclusive = double(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
+    if (v <= lo) return std::numeric_limits<I>::min();
+    if (v >= hiExclusive) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
 constexpr float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 constexpr float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 constexpr Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * clamp01(t); }

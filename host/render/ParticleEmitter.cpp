@@ -65,13 +65,13 @@ void ParticleEmitter::clear() { m_particles.clear(); }
 void ParticleEmitter::emit(int count) {
     // Only as many as there is room for: a huge count (a loud beat times a big gain)
     // must not spin through millions of refused spawns.
-    int room = std::max(0, maxParticles) - static_cast<int>(m_particles.size());
+    int room = capacity() - static_cast<int>(m_particles.size());
     count = std::min(count, room);
     for (int i = 0; i < count; ++i) spawn();
 }
 
 void ParticleEmitter::spawn() {
-    if (static_cast<int>(m_particles.size()) >= std::max(0, maxParticles)) return;
+    if (static_cast<int>(m_particles.size()) >= capacity()) return;
     // A direction inside the cone around +Z: uniform over the cap's area.
     float cosMax = std::cos(math::clamp(coneAngle, 0.0f, 180.0f) * math::DEG2RAD);
     float z = 1 - random01() * (1 - cosMax);
@@ -115,9 +115,11 @@ void ParticleEmitter::simulate(float dt) {
         m_cycleTime = std::fmod(m_cycleTime, duration);
         emit(burstCount);
     }
-    m_emitDebt += std::fmax(rate, 0.0f) * dt;
-    // The debt never grows past what could be emitted, so a stall does not bank a burst.
-    m_emitDebt = std::fmin(m_emitDebt, static_cast<float>(std::max(0, maxParticles)));
+    m_emitDebt += std::fmin(std::fmax(rate, 0.0f), kMaxRate) * dt;
+    // The debt never grows past what could be emitted, so a stall does not bank a burst;
+    // bounded so, it always converts to an int.
+    m_emitDebt = std::fmin(m_emitDebt, static_cast<float>(capacity()));
+    if (!(m_emitDebt >= 0)) m_emitDebt = 0; // NaN
     int n = static_cast<int>(m_emitDebt);
     m_emitDebt -= static_cast<float>(n);
     emit(n);

@@ -12,6 +12,7 @@
 // change the random numbers the rest of the scene sees.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "host/render/RenderList.h"
@@ -23,8 +24,8 @@ public:
     bool playOnAwake = true;
     bool looping = true;
     float duration = 5;
-    float rate = 10;
-    int burstCount = 0;
+    float rate = 10;    // per second, at most kMaxRate
+    int burstCount = 0; // at most kMaxParticles
     float lifetime = 2;
     float speed = 2;
     float size = 0.2f;
@@ -34,7 +35,10 @@ public:
     float gravity = 0;
     float coneAngle = 25;
     float shapeRadius = 0;      // particles start within this distance of the origin
-    int maxParticles = 1000;
+    int maxParticles = 1000; // live at once, at most kMaxParticles
+    // Scene values above these are load errors: one number must not ask for gigabytes.
+    static constexpr int kMaxParticles = 100000;
+    static constexpr float kMaxRate = 1e6f;
 
     struct State {
         Vec3 position;
@@ -66,7 +70,9 @@ public:
             .field("looping", &ParticleEmitter::looping)
             .field("duration", &ParticleEmitter::duration)
             .field("rate", &ParticleEmitter::rate)
+            .atMost(kMaxRate)
             .field("burstCount", &ParticleEmitter::burstCount)
+            .atMost(kMaxParticles)
             .field("lifetime", &ParticleEmitter::lifetime)
             .field("speed", &ParticleEmitter::speed)
             .field("size", &ParticleEmitter::size)
@@ -77,6 +83,7 @@ public:
             .field("coneAngle", &ParticleEmitter::coneAngle)
             .field("shapeRadius", &ParticleEmitter::shapeRadius)
             .field("maxParticles", &ParticleEmitter::maxParticles)
+            .atMost(kMaxParticles)
             .method("play", &ParticleEmitter::play)
             .method("stop", &ParticleEmitter::stop)
             .method("clear", &ParticleEmitter::clear)
@@ -87,6 +94,9 @@ protected:
     const std::shared_ptr<Material>& defaultMaterial() const override;
 
 private:
+    // maxParticles as far as it can be honoured (a value set from code is held to the
+    // same bound as a scene's).
+    int capacity() const { return std::clamp(maxParticles, 0, kMaxParticles); }
     float random01();
     void spawn();
     std::vector<State> m_particles;

@@ -197,8 +197,17 @@ void readFields(void* owner, const std::vector<FieldInfo>& fields, const json::V
             ctx.error(val, "unknown field \"" + key + "\"");
             continue;
         }
-        f->ops->read(f->address(owner), val, ctx);
+        readField(*f, owner, val, ctx);
     }
+}
+
+void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx) {
+    if (v.isNumber() && !(v.isInteger ? double(v.integer) <= f.maxValue : v.number <= f.maxValue)) {
+        ctx.error(v, (v.isInteger ? std::to_string(v.integer) : Log::num(v.number)) + " is above the most it may be, " +
+                         Log::num(f.maxValue));
+        return;
+    }
+    f.ops->read(f.address(owner), v, ctx);
 }
 
 json::Value writeFields(const void* owner, const std::vector<FieldInfo>& fields) {

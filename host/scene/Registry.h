@@ -29,6 +29,7 @@
 // `static void Describe(RecordType<S>& t)`. Enums name their values with BS_ENUM_NAMES.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -114,6 +115,9 @@ struct FieldInfo {
     std::vector<std::string> aliases;
     const FieldOps* ops = nullptr;
     std::function<void*(void* owner)> address; // owner: Component* (as void*) or record*
+    // The largest value a scene may give a number field (`.atMost(n)`): counts that size
+    // memory or work carry one, so that one number in a file cannot ask for gigabytes.
+    double maxValue = std::numeric_limits<double>::infinity();
     bool matches(std::string_view key) const;
 };
 
@@ -244,6 +248,14 @@ public:
         return *this;
     }
 
+    // The upper bound of the field described last: a scene value above it is a load
+    // error naming the field and the bound. Give one to every count that sizes memory
+    // or work (cells, particles, copies), and say it in the field's comment.
+    ComponentTypeBase& atMost(double most) {
+        m_info.fields.back().maxValue = most;
+        return *this;
+    }
+
     // A method callable by name (schedule, scene-bound actions, animation events).
     template <class C, class R, class... A>
     ComponentTypeBase& method(const char* name, R (C::*fn)(A...)) {
@@ -263,8 +275,15 @@ public:
                 m.callConst = [fn](Component* c, const ConstArg& a) {
                     P v{};
                     if constexpr (std::is_same_v<P, bool>) v = a.kind == ArgKind::Bool ? a.b : a.i != 0;
-                    else if constexpr (std::is_enum_v<P> || std::is_integral_v<P>)
-                        v = static_cast<P>(a.kind == ArgKind::Float ? static_cast<int64_t>(a.f) : a.i);
+                    else if constexpr (std::is_integral_v<P>)
+                        v = a.kind == ArgKind::Float ? math::saturatingCast<P>(a.f)
+                                                     : static_cast<P>(std::clamp<int64_t>(
+                                                           a.i, int64_t(std::numeric_limits<P>::min()),
+                                                           int64_t(std::min<uint64_t>(std::numeric_limits<P>::max(),
+                                                                                      uint64_t(INT64_MAX)))));
+                    else if constexpr (std::is_enum_v<P>)
+                        v = static_cast<P>(a.kind == ArgKind::Float ? math::saturatingCast<int>(a.f)
+                                                                    : math::saturatingCast<int>(double(a.i)));
                     else if constexpr (std::is_floating_point_v<P>)
                         v = static_cast<P>(a.kind == ArgKind::Int ? static_cast<double>(a.i) : a.f);
                     else v = a.s;
@@ -303,6 +322,11 @@ public:
     RecordType& field(const char* name, F C::*mp, std::initializer_list<const char*> aliases = {}) {
         FieldSetBuilder<S, false> b(m_fields);
         b.field(name, mp, aliases);
+        return *this;
+    }
+    // As ComponentType::atMost.
+    RecordType& atMost(double most) {
+        m_fields.back().maxValue = most;
         return *this;
     }
 
@@ -391,6 +415,8 @@ bool readEnum(const json::Value& v, ReadContext& ctx, const EnumInfo& e, int& ou
 json::Value writeFloats(const float* in, int n);
 void readFields(void* owner, const std::vector<FieldInfo>& fields, const json::Value& v,
                 ReadContext& ctx);
+// Reads one field's value into `owner` and checks it against the field's bound.
+void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx);
 json::Value writeFields(const void* owner, const std::vector<FieldInfo>& fields);
 void copyFields(void* dst, const void* src, const std::vector<FieldInfo>& fields,
                 const CloneContext& ctx);

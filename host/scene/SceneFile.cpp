@@ -333,7 +333,7 @@ private:
                 continue;
             }
             m_place.field = f->name;
-            f->ops->read(f->address(static_cast<void*>(c)), val, *this);
+            fieldio::readField(*f, static_cast<void*>(c), val, *this);
             m_place.field.clear();
         }
     }
@@ -390,7 +390,7 @@ private:
             m_place = saved;
             return;
         }
-        f->ops->read(f->address(static_cast<void*>(c)), ov.value, *this);
+        fieldio::readField(*f, static_cast<void*>(c), ov.value, *this);
         m_place = saved;
     }
 
