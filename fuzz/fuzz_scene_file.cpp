@@ -39,7 +39,7 @@ public:
     void Ping() {}
     void Set(float) {}
     static void Describe(ComponentType<Everything>& t) {
-        t.field("b", &Everything::b).field("i", &Everything::i).field("f", &Everything::f, {"g"})
+        t.field("b", &Everything::b).field("i", &Everything::i).atMost(100000).field("f", &Everything::f, {"g"})
             .field("s", &Everything::s).field("shade", &Everything::shade).field("v", &Everything::v)
             .field("q", &Everything::q).field("c", &Everything::c).field("r", &Everything::r)
             .field("rs", &Everything::rs).field("is", &Everything::is).field("o", &Everything::o)

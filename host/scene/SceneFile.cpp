@@ -273,7 +273,9 @@ private:
                 error(*q, "a rotation quaternion must not be zero");
                 return;
             }
-            o.transform().setLocalRotation(math::normalize(r));
+            // Normalised there, unless already of unit length: a written rotation reads
+            // back as the very same quaternion.
+            o.transform().setLocalRotation(r);
             return;
         }
         Vec3 e;

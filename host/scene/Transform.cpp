@@ -22,7 +22,11 @@ void Transform::setLocalPosition(Vec3 p) {
 
 void Transform::setLocalRotation(Quat q) {
     if (!math::isFinite(q)) return;
-    m_localRot = math::normalize(q);
+    // A rotation that is already of unit length (to float precision) is kept as given:
+    // normalising it again moves its last bit, so a scene written and read back would not
+    // write the same text. Anything further off is normalised.
+    const float n2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    m_localRot = std::fabs(n2 - 1.0f) <= 2e-6f ? q : math::normalize(q);
     markDirty();
 }
 

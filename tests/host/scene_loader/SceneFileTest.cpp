@@ -2,6 +2,7 @@
 // hierarchy and into templates, overrides, and the one-line errors of broken files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include <filesystem>
@@ -207,6 +208,29 @@ TEST_F(SceneFileTest, RotationsThatEulerCannotCarryExactlyAreWrittenAsQuaternion
     EXPECT_EQ(r.y, q.y);
     EXPECT_EQ(r.z, q.z);
     EXPECT_EQ(r.w, q.w);
+}
+
+// A file written once reads back and writes the same bytes: the first write is already
+// the fixed point. Rotations are the case that was not (reading normalised the written
+// quaternion again, moving its last digit): a sweep of unnormalised quaternions in the
+// file, and of rotations set from code.
+TEST_F(SceneFileTest, WriteReadWriteIsByteStableFromTheFirstWrite) {
+    std::string file = "{\"objects\": [";
+    Scene made("Made");
+    for (int i = 0; i < 400; ++i) {
+        const float a = 0.37f * float(i) - 7.0f, b = std::sin(float(i)) * 3.0f, c = float(i % 17) * 0.11f - 0.9f;
+        const float d = 0.05f + float(i % 29) * 0.07f;
+        if (i) file += ",";
+        file += "{\"name\": \"O" + std::to_string(i) + "\", \"rotation\": {\"quat\": [" + Log::num(a) + "," + Log::num(b) + "," +
+                Log::num(c) + "," + Log::num(d) + "]}}";
+        made.createObject("P" + std::to_string(i))->transform().setLocalRotation(Quat{a, b, c, d});
+    }
+    file += "]}";
+    for (const std::string& first : {scenefile::writeText(*loadOk(file)), scenefile::writeText(made)}) {
+        auto back = loadOk(first);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(scenefile::writeText(*back), first);
+    }
 }
 
 // ---- references ------------------------------------------------------------------------
