@@ -197,14 +197,24 @@ void readFields(void* owner, const std::vector<FieldInfo>& fields, const json::V
             ctx.error(val, "unknown field \"" + key + "\"");
             continue;
         }
-        readField(*f, owner, val, ctx);
+        readField(*f, owner, val, ctx, true);
     }
 }
 
-void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx) {
+namespace {
+// Whole numbers as whole numbers ("100000", not "1e+05").
+std::string numberText(double x) {
+    if (std::floor(x) == x && std::abs(x) < 1e15) return std::to_string(int64_t(x));
+    return Log::num(x);
+}
+} // namespace
+
+void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx, bool inRecord) {
     if (v.isNumber() && !(v.isInteger ? double(v.integer) <= f.maxValue : v.number <= f.maxValue)) {
-        ctx.error(v, (v.isInteger ? std::to_string(v.integer) : Log::num(v.number)) + " is above the most it may be, " +
-                         Log::num(f.maxValue));
+        // The loader names the component's field; a field of a record inside it is named here.
+        ctx.error(v, (inRecord ? "\"" + f.name + "\" " : std::string()) +
+                         (v.isInteger ? std::to_string(v.integer) : numberText(v.number)) +
+                         " is above the most it may be, " + numberText(f.maxValue));
         return;
     }
     f.ops->read(f.address(owner), v, ctx);

@@ -415,8 +415,9 @@ bool readEnum(const json::Value& v, ReadContext& ctx, const EnumInfo& e, int& ou
 json::Value writeFloats(const float* in, int n);
 void readFields(void* owner, const std::vector<FieldInfo>& fields, const json::Value& v,
                 ReadContext& ctx);
-// Reads one field's value into `owner` and checks it against the field's bound.
-void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx);
+// Reads one field's value into `owner` and checks it against the field's bound
+// (`inRecord`: a field of a described record, named in the error).
+void readField(const FieldInfo& f, void* owner, const json::Value& v, ReadContext& ctx, bool inRecord = false);
 json::Value writeFields(const void* owner, const std::vector<FieldInfo>& fields);
 void copyFields(void* dst, const void* src, const std::vector<FieldInfo>& fields,
                 const CloneContext& ctx);
