@@ -19,7 +19,9 @@
 #include <memory>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -493,11 +495,24 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
             queue.pop_front();
             cv.notify_all();
         }
-        if (auto r = consume(b.data, b.got, b.end); !r) {
-            result = r;
-            break;
+        // Out of memory (a song too long to hold whole) must not leave the reader thread
+        // running: it is stopped first, then the failure goes on to the caller.
+        std::exception_ptr failure;
+        try {
+            if (auto r = consume(b.data, b.got, b.end); !r) result = r;
+        } catch (...) {
+            failure = std::current_exception();
         }
-        if (b.end || stopped) break;
+        if (failure) {
+            {
+                std::lock_guard lock(m);
+                quit = true;
+            }
+            cv.notify_all();
+            reader.join();
+            std::rethrow_exception(failure);
+        }
+        if (!result || b.end || stopped) break;
     }
     {
         std::lock_guard lock(m);
@@ -514,12 +529,21 @@ Result<PcmBuffer> decodeWhole(Source& src, int targetRate) {
     out.sampleRate = targetRate > 0 ? targetRate : src.info().samplerate;
     double ratio = double(out.sampleRate) / src.info().samplerate;
     // The header's frame count is a claim, not a fact: a broken or hostile file may
-    // promise more than memory holds. Reserve for it only up to a sane size.
-    constexpr double kMaxReserveFloats = double(size_t(1) << 27); // 512 MB
+    // promise more than memory holds. Reserve for an ordinary song at most (ten minutes
+    // of stereo) and let the buffer grow with what is really decoded.
+    constexpr double kMaxReserveFloats = double(size_t(1) << 26); // 256 MB
     double want = (double(src.info().frames) * ratio + 16) * double(out.channels);
-    out.samples.reserve(size_t(std::min(want, kMaxReserveFloats)));
-    auto r = decodeFrom(src, targetRate, {}, 0, &out.samples);
-    if (!r) return r.error();
+    try {
+        out.samples.reserve(size_t(std::min(want, kMaxReserveFloats)));
+        auto r = decodeFrom(src, targetRate, {}, 0, &out.samples);
+        if (!r) return r.error();
+    } catch (const std::bad_alloc&) {
+        // A song longer than memory holds whole is an error of that song, not the end of
+        // the program (long songs are for the streaming decode).
+        return makeError(src.name(), "too long to decode whole: " +
+                                         std::to_string(int64_t(double(src.info().frames) / src.info().samplerate / 60)) +
+                                         " minutes do not fit in memory");
+    }
     return out;
 }
 

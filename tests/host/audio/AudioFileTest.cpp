@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "TestSignals.h"
+#include "host/core/Log.h"
 
 using testsig::ScratchDir;
 
@@ -27,6 +29,32 @@ double maxAbsDiff(const std::vector<float>& a, const std::vector<float>& b, size
     double m = 0;
     for (size_t i = from; i < to && i < a.size() && i < b.size(); ++i) m = std::max(m, std::abs(double(a[i]) - b[i]));
     return m;
+}
+
+// A mono 32-bit float WAV holding exactly `samples`, whatever their values.
+std::string floatWav(const std::vector<float>& samples, uint32_t rate) {
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [](std::string& s, uint16_t v) {
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+    };
+    const uint32_t data = uint32_t(samples.size() * 4);
+    std::string w = "RIFF";
+    u32(w, 36 + data);
+    w += "WAVEfmt ";
+    u32(w, 16);
+    u16(w, 3); // IEEE float
+    u16(w, 1);
+    u32(w, rate);
+    u32(w, rate * 4);
+    u16(w, 4);
+    u16(w, 32);
+    w += "data";
+    u32(w, data);
+    w.append(reinterpret_cast<const char*>(samples.data()), data);
+    return w;
 }
 
 } // namespace
@@ -249,4 +277,86 @@ TEST(AudioFile, OggVorbisDecodesToTheToneAt48k) {
     float peak = 0;
     for (size_t i = 2 * 4800; i < pcm->samples.size() - 2 * 4800; ++i) peak = std::max(peak, std::abs(pcm->samples[i]));
     EXPECT_NEAR(peak, 0.5f, 0.02f);
+}
+
+// What the decoder hands on is finite and within full scale: NaN and infinities become
+// 0, values past full scale are clamped, ordinary samples pass untouched, and the
+// file gets one warning saying so, on the whole and on the streamed path alike.
+TEST(AudioFile, NonFiniteAndHugeSamplesAreCleanedAtTheDecoderWithOneWarning) {
+    ScratchDir dir;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    PcmBuffer in;
+    in.channels = 1;
+    in.sampleRate = 48000;
+    for (int i = 0; i < 4800; ++i) in.samples.push_back(0.8f * std::sin(float(i) * 0.05f) - 0.1f);
+    struct Bad {
+        size_t at;
+        float value, expected;
+    };
+    const Bad bad[] = {{10, nan, 0.0f}, {11, inf, 0.0f}, {12, -inf, 0.0f}, {500, 5e29f, 1.0f},
+                       {501, -3.0f, -1.0f}, {502, 1.25f, 1.0f}, {4799, nan, 0.0f}};
+    std::vector<float> expected = in.samples;
+    for (const Bad& b : bad) {
+        in.samples[b.at] = b.value;
+        expected[b.at] = b.expected;
+    }
+    // Written by hand (the project's writer zeroes non-finite samples itself).
+    const std::string path = dir.file("broken.wav");
+    writeBytes(path, floatWav(in.samples, 48000));
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "whole");
+        LogCapture log;
+        std::vector<float> got;
+        if (streamed) {
+            ASSERT_TRUE(decodeAudioFileStreaming(path, 0, [&](const PcmBuffer& c) {
+                got.insert(got.end(), c.samples.begin(), c.samples.end());
+                return true;
+            }, 1000).ok());
+        } else {
+            auto r = decodeAudioFile(path, 0);
+            ASSERT_TRUE(r.ok()) << r.error().message();
+            got = r->samples;
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+        EXPECT_EQ(log.lines()[0].text, path + ": the audio holds 4 samples that are not numbers (set to 0) and 2 samples "
+                                              "far beyond full scale (up to 5e+29; clamped to 1)");
+    }
+    // An ordinary file: no warning.
+    LogCapture log;
+    ASSERT_TRUE(writeAudioFile(dir.file("fine.wav"), testsig::sine(440, 0.1)).ok());
+    ASSERT_TRUE(decodeAudioFile(dir.file("fine.wav")).ok());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A recording that cannot be written whole fails and leaves nothing that looks whole:
+// onto the full device (through a link) every write after the buffer fills fails,
+// finish() fails, and the link stays a link. A finished file never holds NaN.
+TEST(AudioFile, AWriterOnAFullDeviceFailsAndWritesOnlyFiniteSamples) {
+    ScratchDir dir;
+    const std::string link = dir.file("heard.wav");
+    std::filesystem::create_symlink("/dev/full", link);
+    auto w = AudioFileWriter::open(link, 2, 48000);
+    ASSERT_TRUE(w.ok()) << w.error().message();
+    std::vector<float> block(2 * 4800, 0.25f);
+    bool failed = false;
+    for (int i = 0; i < 20 && !failed; ++i) failed = !(*w)->write(block.data(), 4800).ok();
+    EXPECT_TRUE(failed) << "writes onto a full device were reported as success";
+    auto r = (*w)->finish();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), link + ": cannot write: No space left on device");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    const std::string path = dir.file("nan.wav");
+    auto w2 = AudioFileWriter::open(path, 1, 48000);
+    ASSERT_TRUE(w2.ok());
+    const float samples[] = {0.5f, std::numeric_limits<float>::quiet_NaN(), -0.5f,
+                             std::numeric_limits<float>::infinity()};
+    ASSERT_TRUE((*w2)->write(samples, 4).ok());
+    ASSERT_TRUE((*w2)->finish().ok());
+    auto back = decodeAudioFile(path, 0);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->samples, (std::vector<float>{0.5f, 0.0f, -0.5f, 0.0f}));
 }
