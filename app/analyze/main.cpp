@@ -220,6 +220,21 @@ int main(int argc, char** argv) {
     for (const auto& s : inputs) names.push_back(fs::path(s).filename().string());
     const bool bars = !quiet && isatty(STDERR_FILENO);
     Log::setStderrEnabled(false); // errors are reported per song below, one line each
+    // Warnings (a song whose samples needed cleaning) are shown too: at once without
+    // progress bars, after them with.
+    struct Warnings final : LogSink {
+        bool later;
+        std::mutex m;
+        std::vector<std::string> held;
+        explicit Warnings(bool l) : later(l) { Log::addSink(this); }
+        ~Warnings() override { Log::removeSink(this); }
+        void write(LogLevel level, std::string_view text) override {
+            if (level != LogLevel::Warning) return;
+            std::lock_guard lock(m);
+            if (later) held.emplace_back(text);
+            else std::fprintf(stderr, "beatscape-analyze: warning: %.*s\n", int(text.size()), text.data());
+        }
+    } warnings(bars);
     std::vector<std::string> errors(inputs.size());
     // Where each recording and plot goes. Before anything is read, every output is
     // checked against every song and every other output by file identity: a song is
@@ -293,6 +308,7 @@ int main(int argc, char** argv) {
         worker();
         for (auto& t : pool) t.join();
     }
+    for (const std::string& w : warnings.held) std::fprintf(stderr, "beatscape-analyze: warning: %s\n", w.c_str());
     int failed = 0;
     for (const auto& e : errors)
         if (!e.empty()) {
