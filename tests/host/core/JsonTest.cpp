@@ -98,6 +98,36 @@ TEST(JsonWrite, ReadsBackToTheSameTree) {
     EXPECT_EQ(json::write(o), "{\"f\":0.1,\"i\":-5,\"s\":\"q\\\"\\\\\\n\\t\\u0001\",\"a\":[false,null,1e-300],\"nan\":null}");
 }
 
+// Text from outside (file and song names) need not be UTF-8, but what is written must be
+// JSON: each byte outside a well-formed sequence becomes an escaped U+FFFD, well-formed
+// text is kept as it is, and the result parses back.
+TEST(JsonWrite, BytesThatAreNotUtf8AreEscapedAsReplacementCharacters) {
+    struct Case {
+        const char* what;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain and well-formed multi-byte text", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},
+        {"a Latin-1 byte", "caf\xe9.wav", "caf\\ufffd.wav"},
+        {"a stray continuation byte", "a\x80" "b", "a\\ufffdb"},
+        {"an overlong slash", "\xc0\xafx", "\\ufffd\\ufffdx"},
+        {"an overlong three-byte form", "\xe0\x80\xaf", "\\ufffd\\ufffd\\ufffd"},
+        {"a surrogate", "\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},
+        {"a sequence cut by the end", "ok\xe2\x82", "ok\\ufffd\\ufffd"},
+        {"a sequence cut by ASCII", "\xe2\x82z", "\\ufffd\\ufffdz"},
+        {"a byte never in UTF-8", "\xff\xfe", "\\ufffd\\ufffd"},
+        {"DEL", "a\x7f", "a\\u007f"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = json::write(json::Value::makeString(c.in));
+        EXPECT_EQ(text, "\"" + c.out + "\"") << c.what;
+        auto back = json::parse(text, "t");
+        ASSERT_TRUE(back.ok()) << c.what << ": " << back.error().message();
+        if (c.in == c.out) EXPECT_EQ(back->string, c.in) << c.what;
+    }
+}
+
 TEST(JsonParse, EdgesOfNumbersAndText) {
     // A byte-order mark, as some editors write one.
     auto bom = json::parse("\xEF\xBB\xBF{\"a\": 1}", "bom.json");

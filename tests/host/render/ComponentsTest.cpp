@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "host/core/Asset.h"
 #include "host/core/Log.h"
@@ -126,6 +127,28 @@ TEST(ParticleEmitter, EmitsAtRateFallsAndDies) {
     EXPECT_EQ(e->particleCount(), 31);
     e->emit(2'000'000'000); // returns at once: nothing fits
     EXPECT_EQ(e->particleCount(), 31);
+}
+
+// Counts near the top of int set from code (the scene loader refuses them) are held to
+// the emitter's bound: the rate's debt converts to an int whatever it is, and memory
+// stays at kMaxParticles particles.
+TEST(ParticleEmitter, HugeCountsSetFromCodeAreHeldToTheBound) {
+    Random::seed(3);
+    Scene s;
+    auto* e = s.createObject("E")->addComponent<ParticleEmitter>();
+    e->maxParticles = 2'147'483'647;
+    e->rate = 3e9f;
+    e->lifetime = 100;
+    e->burstCount = 2'147'483'000;
+    s.start();
+    EXPECT_EQ(e->particleCount(), ParticleEmitter::kMaxParticles) << "the burst fills the bound, no more";
+    e->clear();
+    e->simulate(1.0f);
+    EXPECT_EQ(e->particleCount(), ParticleEmitter::kMaxParticles);
+    e->clear();
+    e->rate = std::numeric_limits<float>::quiet_NaN();
+    e->simulate(0.5f);
+    EXPECT_EQ(e->particleCount(), 0) << "a NaN rate emits nothing";
 }
 
 TEST(ParticleEmitter, NonLoopingCycleEndsAndPlayRestartsIt) {
