@@ -5,10 +5,11 @@
 //   {"frame":200,"t":3.3333333333333335,"kind":"event","name":"OnBeatRecognized","args":[...]}
 // Headless runs give the same trace byte for byte for the same command.
 //
-// The file is written under a temporary name and moved into place by close(), so a
-// trace that could not be written whole (a full disk) is not left looking complete: the
-// first failed write is one error line, later lines are dropped, and close() reports
-// the failure.
+// The file is written line by line under its name, so a run that crashes or is killed
+// keeps its trace so far. A write that fails (a full disk) is one error line, later lines
+// are dropped, close() reports the failure (the player then exits non-zero), and the
+// file is cut back to its whole lines and moved to "<FILE>.incomplete": nothing under the
+// name looks like a complete trace.
 #pragma once
 
 #include <optional>
@@ -39,4 +40,5 @@ private:
     void line(const char* kind, std::vector<std::pair<std::string, json::Value>> members);
     std::optional<OutputFile> m_file;
     bool m_reported = false;
+    int64_t m_whole = 0; // bytes of the lines written whole
 };

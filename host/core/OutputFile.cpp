@@ -71,6 +71,26 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     return f;
 }
 
+Result<OutputFile> OutputFile::createInPlace(const std::string& path) {
+    if (path.empty()) return makeError("output", "no file name given");
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return makeError(path, "cannot write: it is a folder");
+    OutputFile f;
+    f.m_path = f.m_target = path;
+    f.m_inPlace = true;
+    f.m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (f.m_fd < 0) {
+        const int e = errno;
+        std::error_code ec;
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        if (e == ENOENT && !parent.empty() && !std::filesystem::is_directory(parent, ec))
+            return makeError(path, "cannot write: the folder " + parent.string() + " does not exist");
+        return makeError(path, "cannot write: " + errnoText(e));
+    }
+    f.m_buf.reserve(kBufferBytes);
+    return f;
+}
+
 OutputFile::OutputFile(OutputFile&& o) noexcept { *this = std::move(o); }
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {

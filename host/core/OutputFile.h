@@ -32,6 +32,10 @@
 class OutputFile {
 public:
     static Result<OutputFile> create(const std::string& path);
+    // For logs that must survive a crash (the trace): written straight under the name,
+    // no temporary; write failures are reported all the same, and what to do with a
+    // file left cut is the caller's.
+    static Result<OutputFile> createInPlace(const std::string& path);
 
     OutputFile(OutputFile&& o) noexcept;
     OutputFile& operator=(OutputFile&& o) noexcept;

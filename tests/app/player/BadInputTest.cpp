@@ -134,7 +134,7 @@ const std::vector<Row>& rows() {
         {"a disk that fills during the run: every output fails, none is left",
          [](const fs::path&) {
              return std::string("--scene 1 --seconds 2 --audio-out heard.wav --trace big.jsonl "
-                                "--trace-events OnBeatRecognized,On_Motion --frames-out frames --every 20");
+                                "--trace-events OnBeatRecognized,On_Motion,AudioUpdate --frames-out frames --every 20");
          },
          1, "cannot write: File too large", "trap \"\" XFSZ; ulimit -f 100;",
          [](const fs::path& d, const Outcome& r) {
@@ -142,6 +142,13 @@ const std::vector<Row>& rows() {
              // Frames are written by several workers: whichever failed first is the one line.
              EXPECT_NE(r.err.find(".png: cannot write: File too large (--frames-out"), std::string::npos) << r.err;
              EXPECT_FALSE(fs::exists(d / "heard.wav")) << "a cut recording was left";
+             if (r.err.find("big.jsonl: cannot write") != std::string::npos) {
+                 // A cut trace keeps its whole lines, moved aside from its name.
+                 EXPECT_FALSE(fs::exists(d / "big.jsonl"));
+                 traceIsJson(d / "big.jsonl.incomplete");
+             } else {
+                 traceIsJson(d / "big.jsonl");
+             }
              EXPECT_EQ(fs::exists(d / "frames") ? std::distance(fs::directory_iterator(d / "frames"), {}) : 0, 0)
                  << "cut frames were left";
          }},
