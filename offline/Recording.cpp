@@ -35,10 +35,13 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
         m_len[size_t(b)] = std::min(kRecordingBins, bandHighBin(b) + 1);
     m_len[kRecordingBands] = kRecordingBins;
     m_spool.reset(std::tmpfile());
-    for (auto& l : m_levels) l.reserve(size_t(m_frames));
+    // The counts come from the file's header, a claim that a cut or hostile file can
+    // inflate to billions: reserve for an ordinary song at most and grow past it.
+    constexpr int64_t kReserveFrames = 1 << 14, kReserveRms = 1 << 20;
+    for (auto& l : m_levels) l.reserve(size_t(std::min<int64_t>(m_frames, kReserveFrames)));
     m_history.assign(2 * kRecordingBins, 0.0f); // before the song: silence
     m_spectrum.resize(kRecordingBins);
-    m_rms.reserve(size_t(m_expected / kRmsStep + 2));
+    m_rms.reserve(size_t(std::min<int64_t>(m_expected / kRmsStep + 2, kReserveRms)));
     m_rms.push_back(0.0f);
 }
 

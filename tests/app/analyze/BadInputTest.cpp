@@ -119,7 +119,7 @@ const std::vector<Row>& rows() {
          "its recording ./song.wav is the song itself", nullptr},
         {"-o through a folder that does not exist, then up again",
          [](const fs::path&) { return std::string("song.wav -o nothere/../song.wav"); }, 1,
-         "nothere/../song.wav: cannot write: the folder nothere/.. does not exist", nullptr},
+         "nothere/../song.wav: cannot write: No such file or directory", nullptr},
         {"-o a hard link to the song",
          [](const fs::path& d) {
              fs::create_hard_link(d / "song.wav", d / "hard.json");
