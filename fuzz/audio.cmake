@@ -1,5 +1,5 @@
 # The audio decoder (our header checks, libsndfile, then the resampler), built from the
-# decode sources alone: the path under test needs nothing else of the engine.
+# decode sources and the engine core they log and write through (bs_host).
 # fuzz/run-all runs it with LSAN_OPTIONS=suppressions=fuzz/audio_decode.lsan.supp (a
 # leak inside libvorbis).
 pkg_check_modules(BS_FUZZ_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
@@ -8,5 +8,5 @@ bs_fuzz(fuzz_audio_decode
   SOURCES fuzz_audio_decode.cpp
           ${CMAKE_SOURCE_DIR}/host/audio/AudioFile.cpp
           ${CMAKE_SOURCE_DIR}/host/audio/Resampler.cpp
-  LIBS PkgConfig::BS_FUZZ_SNDFILE PkgConfig::BS_FUZZ_SAMPLERATE Threads::Threads)
+  LIBS bs_host PkgConfig::BS_FUZZ_SNDFILE PkgConfig::BS_FUZZ_SAMPLERATE Threads::Threads)
 target_include_directories(fuzz_audio_decode PRIVATE "${CMAKE_SOURCE_DIR}")
