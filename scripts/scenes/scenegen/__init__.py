@@ -16,4 +16,6 @@ SCENES = {
     "scene4": "scene4.json",
     "playground": "playground.json",
     "viewer": "viewer.json",
+    "samples_menu": "samples.json",
+    "diagnostics": "diagnostics.json",
 }

@@ -57,15 +57,14 @@ def combo_pointer():
         reticle(scale=0.06)]
 
 
-# The scenes the home menu offers: (button text, scene index). The samples menu gets its
-# button here once its scene is in the scene list.
+# The scenes the home menu offers: (button text, scene index).
 MENU_SCENES = [("Pulse Ring", 1), ("Alien Field", 2), ("Bar Hall", 3), ("Orbit", 4),
-               ("Beat Game", 6), ("Desktop Viewer", 8), ("Playground", 7)]
+               ("Beat Game", 6), ("Desktop Viewer", 8), ("Playground", 7), ("Samples", 9)]
 
 
 def home_menu(position=(0, 1.45, 3.2)):
     hues = [(0.55, 0.2, 0.45), (0.2, 0.45, 0.3), (0.55, 0.35, 0.15), (0.2, 0.3, 0.55),
-            (0.45, 0.2, 0.55), (0.3, 0.35, 0.4), (0.2, 0.45, 0.5)]
+            (0.45, 0.2, 0.55), (0.3, 0.35, 0.4), (0.2, 0.45, 0.5), (0.15, 0.4, 0.42)]
     items = []
     for i, ((text, index), col) in enumerate(zip(MENU_SCENES, hues)):
         x = -255 + 255 * (i % 3)
