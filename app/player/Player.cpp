@@ -37,6 +37,7 @@
 #endif
 #if BS_HAVE_UI
 #include "host/ui/UiSubsystem.h"
+#include "samples/DiagnosticsOverlay.h"
 #endif
 
 #ifndef BS_CONTENT_DIR
@@ -98,6 +99,8 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     app.add_flag("--monitor-mic", o.monitorMic, "also play the microphone through the speakers");
     app.add_flag("--list-audio-devices", o.listAudioDevices, "print playback and capture devices and exit");
     app.add_flag("--xr", o.xr, "run in the headset (OpenXR); without a runtime, on the desktop");
+    app.add_flag("--diagnostics", o.diagnostics,
+                 "show the controller diagnostics overlay in every scene (F3 on the desktop toggles it)");
 }
 
 Player::Player(PlayerOptions o) : m_opt(std::move(o)) {
@@ -437,8 +440,16 @@ int Player::runScenes() {
         engine.addSubsystem(std::make_unique<ScriptedInput>(std::move(script)));
     }
 
-    engine.setSceneChangedCallback([this](Scene& s) {
+    // The diagnostics overlay: shown from the start with the flag, and on the desktop
+    // always there for F3 to show.
+    const bool overlay = m_opt.diagnostics || !headless;
+    engine.setSceneChangedCallback([this, overlay](Scene& s) {
         m_trace.scene(s);
+#if BS_HAVE_UI
+        if (overlay) addDiagnosticsOverlay(s, m_opt.diagnostics);
+#else
+        (void)overlay;
+#endif
     });
     Result<void> started = m_opt.sceneFile.empty() ? scenes->openScene(m_opt.scene)
                                                    : scenes->openSceneFile(findFile(m_opt.sceneFile), -1);

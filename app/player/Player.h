@@ -50,6 +50,7 @@ struct PlayerOptions {
     bool monitorMic = false;
     bool listAudioDevices = false;
     bool xr = false; // the headset through OpenXR; the desktop (or headless) without one
+    bool diagnostics = false; // the controller diagnostics overlay in every scene
 };
 
 class XrHeadset;

@@ -87,7 +87,7 @@ const char* const kHint[] = {
     "Left button, T, Return: trigger   Space: click the touchpad",
     "WASD / arrows: touch the touchpad   Escape / Backspace: Back",
     "+ / -: volume   M: mute   P: pause   N: next song   R: recenter",
-    "F11: fullscreen   F2: hide this hint",
+    "F11: fullscreen   F2: hide this hint   F3: diagnostics",
     "Gamepad: left stick touches, A clicks, right trigger,",
     "  B is Back, right stick (or gyro) aims, d-pad up/down: volume,",
     "  left bumper: mute, Y: pause, X: next song, right stick press: recenter",
