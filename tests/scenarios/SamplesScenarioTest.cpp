@@ -21,7 +21,8 @@ struct SampleRun {
     int exitCode = -1;
 };
 
-SampleRun runPlayer(const std::string& name, int scene, const std::string& input, double seconds) {
+SampleRun runPlayer(const std::string& name, int scene, const std::string& input, double seconds,
+                    const std::string& flags = "") {
     SampleRun r;
     fs::path dir = fs::temp_directory_path() / ("beatscape-samples-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -32,7 +33,7 @@ SampleRun runPlayer(const std::string& name, int scene, const std::string& input
         inputArg = " --input \"" + (dir / "input.json").string() + "\"";
     }
     std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless --seed 3 --scene " + std::to_string(scene) +
-                      " --seconds " + std::to_string(seconds) + inputArg + " --trace \"" +
+                      " --seconds " + std::to_string(seconds) + inputArg + flags + " --trace \"" +
                       (dir / "trace.jsonl").string() +
                       "\" --trace-events OnUiEvent,OnReadoutHeader,On_SwipeDetected,On_QuickTouchEnd > \"" +
                       (dir / "out.log").string() + "\" 2>&1";
@@ -49,7 +50,8 @@ SampleRun runPlayer(const std::string& name, int scene, const std::string& input
         const std::string ev = v->find("name")->string;
         const json::Value& a = *v->find("args");
         if (ev == "EventSystem.OnUiEvent") r.ui.push_back(a.items[0].string + " " + a.items[1].string);
-        else if (ev == "ControllerDiagnostics.OnReadoutHeader") r.headers.push_back(a.items[1].string);
+        else if (ev == "ControllerDiagnostics.OnReadoutHeader")
+            r.headers.push_back(a.items[0].string + ": " + a.items[1].string);
         else r.hub.push_back(ev);
     }
     fs::remove_all(dir);
@@ -84,7 +86,7 @@ TEST(Samples, HomeToSamplesToDiagnosticsAndBackWithTheLaser) {
     EXPECT_TRUE(has(r.ui, "PointerClick Menu/Go Samples"));
     EXPECT_TRUE(has(r.ui, "PointerClick Menu/Go Diagnostics"));
     EXPECT_EQ(r.scenes, (std::vector<int>{5, 9, 10, 9}));
-    EXPECT_EQ(r.headers, (std::vector<std::string>{"controller: right hand"}));
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Panel: controller: right hand"}));
     EXPECT_TRUE(has(r.hub, "On_SwipeDetected"));
     EXPECT_TRUE(has(r.hub, "On_QuickTouchEnd"));
 }
@@ -94,6 +96,21 @@ TEST(Samples, DiagnosticsWithoutAControllerSaysSoAndLeavesAfterItsTime) {
     // the samples menu after its time as the experiences move on after theirs.
     auto r = runPlayer("none", 10, "", 64);
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.headers, (std::vector<std::string>{"no controller"}));
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Panel: no controller"}));
     EXPECT_EQ(r.scenes, (std::vector<int>{10, 9}));
+}
+
+TEST(Samples, DiagnosticsFlagPutsTheReadOutOverAnExperience) {
+    // Pulse Ring with --diagnostics: the overlay's read-out follows the controller there
+    // too, and goes when the script takes the headset away. Without the flag, no overlay.
+    const std::string input = R"([
+      { "t": 0, "headset": { "activeController": "RTrackedRemote" } },
+      { "t": 1.0, "headset": { "present": false } } ])";
+    auto r = runPlayer("flag", 1, input, 1.5, " --diagnostics");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.headers, (std::vector<std::string>{"Diagnostics Overlay/Panel: controller: right hand",
+                                                   "Diagnostics Overlay/Panel: no controller"}));
+    auto plain = runPlayer("noflag", 1, input, 1.5);
+    ASSERT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.headers.empty());
 }
