@@ -44,7 +44,7 @@ echo "tidy: ${#files[@]} files, $jobs at a time ($("$tidy" --version | grep -o '
 status=0
 printf '%s\0' "${files[@]}" |
   xargs -0 -n 1 -P "$jobs" "$tidy" -p "$root/build/default" --quiet --warnings-as-errors='*' \
-    --header-filter="^$root/(app|audio|bench|flow|fuzz|game|host|input|offline|pointers|tests|visuals)/" \
+    --header-filter="^$root/(app|audio|bench|flow|fuzz|game|host|input|offline|pointers|samples|tests|visuals)/" \
     >"$out" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   # Only the findings (clang-tidy also prints counts of suppressed warnings).

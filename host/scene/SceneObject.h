@@ -40,8 +40,10 @@ public:
         // A final type matches only itself: an exact type test is enough and far cheaper
         // than a failed dynamic_cast (layout asks every UI element for a few such types).
         if constexpr (std::is_final_v<T>) {
-            for (auto& c : m_components)
-                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            for (auto& c : m_components) {
+                const Component& each = *c;
+                if (typeid(each) == typeid(T)) return static_cast<T*>(c.get());
+            }
         } else {
             for (auto& c : m_components)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;

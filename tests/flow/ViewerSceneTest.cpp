@@ -37,7 +37,7 @@ struct Viewer {
         cam = &scene->find("Main Camera")->transform();
     }
     // `n` frames with this input (keys and the mouse at a pixel, button 0 held or not).
-    void frames(int n, std::vector<Key> keys = {}, Vec2 mouse = {640, 360}, bool button = false) {
+    void frames(int n, const std::vector<Key>& keys = {}, Vec2 mouse = {640, 360}, bool button = false) {
         for (int i = 0; i < n; ++i) {
             Input::beginPoll();
             for (int k = 0; k < static_cast<int>(Key::Count); ++k) Input::setKey(static_cast<Key>(k), false);
@@ -103,7 +103,7 @@ TEST(HomeMenuScene, TheMouseHoversAndClicksAWorldSpaceMenuButton) {
     Scene* scene = r.value().get();
     engine.setScene(std::move(r.value()));
     std::vector<std::string> events;
-    EventSystem::OnUiEvent.subscribe(&events, [&events](std::string kind, std::string path) {
+    EventSystem::OnUiEvent.subscribe(&events, [&events](const std::string& kind, const std::string& path) {
         if (kind.find("elect") == std::string::npos) events.push_back(kind + " " + path);
     });
     auto frame = [&](Vec2 mouse, bool button) {

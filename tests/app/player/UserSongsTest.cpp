@@ -177,7 +177,7 @@ TEST(UserSongs, ScanIsRecursiveSkipsHiddenAndSurvivesLinkLoops) {
     fs::path dir = freshDir("scan");
     fs::create_directories(dir / "album" / "disc 2");
     fs::create_directories(dir / ".secret");
-    for (auto p : {dir / "top.flac", dir / "album" / "one.ogg", dir / "album" / "disc 2" / "two.MP3",
+    for (const auto& p : {dir / "top.flac", dir / "album" / "one.ogg", dir / "album" / "disc 2" / "two.MP3",
                    dir / ".hidden.wav", dir / ".secret" / "inside.wav", dir / "album" / "cover.jpg"})
         std::ofstream(p) << "x";
     fs::create_directory_symlink("..", dir / "album" / "loop");
