@@ -114,7 +114,7 @@ TEST(DiagnosticsPanel, ShowsLiveStateEventsDotAndArrow) {
     std::vector<std::string> headers;
     int key = 0;
     ControllerDiagnostics::OnReadoutHeader.subscribe(&key, std::function<void(std::string, std::string)>(
-        [&](std::string path, std::string line) { headers.push_back(path + ": " + line); }));
+        [&](const std::string& path, const std::string& line) { headers.push_back(path + ": " + line); }));
     w.start();
     w.frames(2);
     auto lines = splitLines(text->text);
