@@ -4,6 +4,8 @@
 // lying headers, NaN samples) get one line or a warning, never a crash.
 #include <gtest/gtest.h>
 
+#include "tests/app/FloatWav.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,31 +64,6 @@ uint32_t le32(const std::string& s, size_t at) {
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
-// A mono float WAV holding exactly these samples.
-std::string floatWav(const std::vector<float>& s) {
-    std::string w = "RIFF";
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) w += char((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&](uint16_t v) {
-        w += char(v & 0xFF);
-        w += char(v >> 8);
-    };
-    const uint32_t n = uint32_t(s.size() * 4);
-    u32(36 + n);
-    w += "WAVEfmt ";
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    w += "data";
-    u32(n);
-    w.append(reinterpret_cast<const char*>(s.data()), n);
-    return w;
-}
 
 // The song as FLAC whose header claims `total` samples (36 bits in STREAMINFO).
 std::string flacClaiming(const fs::path& dir, uint64_t total) {
@@ -184,7 +161,7 @@ const std::vector<Row>& rows() {
                  if (i % 100 == 0) v[i] = NAN;
                  else if (i % 997 == 0) v[i] = 5e29f;
              }
-             put(d / "nan.wav", floatWav(v));
+             put(d / "nan.wav", testwav::floatWavBytes(v));
              return std::string("nan.wav -o nan.json");
          },
          0, "beatscape-analyze: warning: nan.wav: the audio holds",

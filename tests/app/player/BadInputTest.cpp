@@ -5,6 +5,8 @@
 // UTF-8; a song full of NaN.
 #include <gtest/gtest.h>
 
+#include "tests/app/FloatWav.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,28 +73,7 @@ void linkToFull(const fs::path& p) { fs::create_symlink("/dev/full", p); }
 
 // A mono float WAV holding exactly these samples.
 void floatWav(const fs::path& p, const std::vector<float>& s) {
-    std::string w = "RIFF";
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) w += char((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&](uint16_t v) {
-        w += char(v & 0xFF);
-        w += char(v >> 8);
-    };
-    const uint32_t n = uint32_t(s.size() * 4);
-    u32(36 + n);
-    w += "WAVEfmt ";
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    w += "data";
-    u32(n);
-    w.append(reinterpret_cast<const char*>(s.data()), n);
-    std::ofstream(p, std::ios::binary) << w;
+    std::ofstream(p, std::ios::binary) << testwav::floatWavBytes(s);
 }
 
 void traceIsJson(const fs::path& trace) {
