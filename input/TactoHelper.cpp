@@ -212,7 +212,11 @@ bool TactoHelper::buttonState(TC::CONTROLLER_BUTTON b) const {
     case TC::CONTROLLER_BUTTON::LeftStickPush: return Input::getJoystickButton(1, 8);
     case TC::CONTROLLER_BUTTON::RightStickPush: return Input::getJoystickButton(1, 9);
     case TC::CONTROLLER_BUTTON::Back:
-        return Input::getJoystickButton(1, 11) || Input::getKey(Key::Escape);
+        // The headset's own Back (the hand controller's button, as the experience scenes
+        // read it) as well as a gamepad's and the keyboard's, so a Back bound through
+        // the hub answers the same button that leaves a scene.
+        return Input::getJoystickButton(1, 11) || Input::getKey(Key::Escape) ||
+               Headset::get(HeadsetButton::Back, HeadsetController::Active);
     case TC::CONTROLLER_BUTTON::GearVRTouchClick:
         return isGearVR && Headset::get(HeadsetButton::PrimaryTouchpad);
     case TC::CONTROLLER_BUTTON::GearVRTrigger:

@@ -86,7 +86,7 @@ void PlayerControls::showTitle(Scene& scene) {
     if (SceneObject* old = m_title.get()) scene.destroy(old);
     const std::string& title = NowPlaying::title();
     if (title.empty()) return;
-    // Ahead of the head and a little below the eyes, turned to face it.
+    // Ahead of the head and a little above the eyes, clear of a menu in front, turned to face it.
     Vec3 pos{0, 1.6f, 0};
     Quat rot;
     if (Camera* cam = Camera::main()) {
@@ -95,7 +95,7 @@ void PlayerControls::showTitle(Scene& scene) {
     }
     Vec3 fwd = rot * Vec3::forward();
     SceneObject* o = scene.createObject("Song Title");
-    o->transform().setPositionAndRotation(pos + fwd * kTitleDistance + rot * Vec3{0, -0.3f, 0}, rot);
+    o->transform().setPositionAndRotation(pos + fwd * kTitleDistance + rot * Vec3{0, kTitleLift, 0}, rot);
     o->transform().setLocalScale({0.0016f, 0.0016f, 0.0016f}); // canvas units to metres
     Canvas* c = o->addComponent<Canvas>();
     c->renderMode = CanvasRenderMode::WorldSpace;

@@ -23,6 +23,9 @@ public:
     static constexpr float kVolumeStep = 0.1f;
     static constexpr float kTitleSeconds = 5.0f; // shown, then faded out over the last second
     static constexpr float kTitleDistance = 1.8f; // metres ahead of the head
+    // Metres above the line of sight: menus hang at or below eye height (home's third
+    // row sits about 10 degrees down), so the title reads above them, about 12 degrees up.
+    static constexpr float kTitleLift = 0.38f;
     static constexpr float kBandAlpha = 0.6f;     // the dark band behind the title
 
     const char* name() const override { return "controls"; }

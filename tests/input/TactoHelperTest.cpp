@@ -245,6 +245,22 @@ TEST(TactoHelperButtons, EscapeIsBackAndComesBeforeTrigger) {
     EXPECT_EQ(log.buttons[1], TC::CONTROLLER_BUTTON::GearVRTrigger);
 }
 
+TEST(TactoHelperButtons, TheHeadsetsBackIsBackToo) {
+    // The hand controller's Back button raises the same events as Escape; held over
+    // several frames it is one press.
+    InputWorld w;
+    EventLog log;
+    log.click("ClickStart", TactoHelper::On_ClickStart);
+    log.click("ClickEnd", TactoHelper::On_ClickEnd);
+    w.frame(false);
+    w.frames(3, false, {}, HeadsetButton::Back);
+    w.frame(false);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"ClickStart", "ClickEnd"}));
+    ASSERT_EQ(log.buttons.size(), 2u);
+    EXPECT_EQ(log.buttons[0], TC::CONTROLLER_BUTTON::Back);
+    EXPECT_EQ(log.buttons[1], TC::CONTROLLER_BUTTON::Back);
+}
+
 TEST(TactoHelperMotion, AccelerationFilterAndStillness) {
     InputWorld w;
     std::vector<Vec3> vel;

@@ -6,6 +6,12 @@
 #include "host/audio/AudioClip.h"
 #include "host/audio/AudioSubsystem.h"
 #include "host/audio/NowPlaying.h"
+#include "host/core/Asset.h"
+#include "host/scene/SceneFile.h"
+#include "host/ui/Selectable.h"
+#include "host/ui/UiRect.h"
+#include "host/ui/UiSubsystem.h"
+#include "app/player/AllComponents.h"
 #include "host/input/Headset.h"
 #include "host/platform/scripted/ScriptedInput.h"
 #include "host/render/Camera.h"
@@ -95,7 +101,7 @@ TEST(PlayerControls, TheTitleHangsAheadOfTheHeadThenGoes) {
     Vec3 p = t->transform().position();
     EXPECT_NEAR(p.x, 1 + PlayerControls::kTitleDistance, 0.05f) << "not ahead of where the head looks";
     EXPECT_NEAR(p.z, 0, 0.05f);
-    EXPECT_LT(p.y, 1.5f);
+    EXPECT_GT(p.y, 1.5f) << "above the line of sight, where menus are not";
     EXPECT_GT(math::dot(t->transform().forward(), Vec3{1, 0, 0}), 0.99f) << "the panel does not face the head";
     EXPECT_TRUE(w.log.contains("now playing: Some Artist - Some Song"));
     // Shown in full, faded over the last second, then gone.
@@ -105,6 +111,63 @@ TEST(PlayerControls, TheTitleHangsAheadOfTheHeadThenGoes) {
     EXPECT_GT(text->color.a, 0.4f);
     w.frames(40);
     EXPECT_EQ(w.engine.scene()->find("Song Title"), nullptr);
+}
+
+namespace {
+// Where a world-space UI rectangle lies as seen from `eye`: its yaw and pitch spans in
+// degrees (yaw to the right, pitch up), from its four corners.
+struct Span {
+    float yaw0 = 1e9f, yaw1 = -1e9f, pitch0 = 1e9f, pitch1 = -1e9f;
+    bool overlaps(const Span& o) const {
+        return yaw0 < o.yaw1 && o.yaw0 < yaw1 && pitch0 < o.pitch1 && o.pitch0 < pitch1;
+    }
+};
+Span seenFrom(Vec3 eye, const Transform& canvas, const Rect& r) {
+    Span s;
+    for (Vec2 c : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
+        Vec3 d = canvas.transformPoint({c.x, c.y, 0}) - eye;
+        float yaw = std::atan2(d.x, d.z) * math::RAD2DEG;
+        float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * math::RAD2DEG;
+        s.yaw0 = std::min(s.yaw0, yaw), s.yaw1 = std::max(s.yaw1, yaw);
+        s.pitch0 = std::min(s.pitch0, pitch), s.pitch1 = std::max(s.pitch1, pitch);
+    }
+    return s;
+}
+} // namespace
+
+TEST(PlayerControls, TheTitleDoesNotCoverTheHomeMenu) {
+    // The shipped home scene with its menu ahead: while the title shows, none of the
+    // menu's buttons lies behind it as the head sees them.
+    registerAllComponents();
+    Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content", std::string(BS_BINARY_DIR) + "/content/generated"});
+    auto home = scenefile::load(Assets::resolve("scenes/home.json"));
+    ASSERT_TRUE(home) << home.error().message();
+    coretest::TestWorld w;
+    w.engine.addSubsystem(std::make_unique<PlayerControls>());
+    w.start(std::move(home.value()));
+    w.frames(2);
+    NowPlaying::announce("Some Artist - A Rather Long Song Title (Extended Mix)");
+    w.frames(2);
+    Scene& scene = *w.engine.scene();
+    UiSubsystem::layout(scene);
+    SceneObject* title = scene.find("Song Title");
+    ASSERT_NE(title, nullptr);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 eye = cam->transform().position();
+    const Span band = seenFrom(eye, title->transform(), title->getComponentInChildren<UiRect>()->rect());
+    std::vector<Button*> buttons = scene.findAll<Button>(true);
+    ASSERT_GE(buttons.size(), 8u) << "the home menu's buttons";
+    for (Button* b : buttons) {
+        auto* r = b->object().getComponent<UiRect>();
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->canvas(), nullptr);
+        const Span button = seenFrom(eye, r->canvas()->transform(), r->rect());
+        EXPECT_GT(button.pitch1 - button.pitch0, 1.0f) << "the layout has run";
+        EXPECT_FALSE(band.overlaps(button)) << "the title covers " << b->object().name() << " (pitch "
+                                            << button.pitch0 << ".." << button.pitch1 << " vs "
+                                            << band.pitch0 << ".." << band.pitch1 << ")";
+    }
 }
 
 TEST(SongTitle, FromTheTagsElseTheFileName) {
