@@ -83,6 +83,7 @@ void TactoHelper::onFirstFrame() {
     for (int i = 0; i < 13; ++i) {
         buttonArray[static_cast<size_t>(i)] = ButtonClick{};
         buttonArray[static_cast<size_t>(i)].button = order[i];
+        m_heldSinceStart[static_cast<size_t>(i)] = buttonState(order[i]);
     }
     for (int i = 0; i < 5; ++i) {
         axisArray[static_cast<size_t>(i)] = ControllerAxis{};
@@ -232,8 +233,14 @@ bool TactoHelper::buttonState(TC::CONTROLLER_BUTTON b) const {
 
 void TactoHelper::buttons() {
     const float tnow = now();
-    for (ButtonClick& b : buttonArray) {
+    for (size_t i = 0; i < buttonArray.size(); ++i) {
+        ButtonClick& b = buttonArray[i];
         b.currentlyPressed = buttonState(b.button);
+        if (m_heldSinceStart[i]) {
+            if (b.currentlyPressed) continue;
+            m_heldSinceStart[i] = false;
+            continue;
+        }
         float elapsed = tnow - b.currentClickBeginTimestamp;
         if (b.currentlyPressed && b.previousFramePressed) {
             if (b.clickType == TC::CLICK_TYPE::Miscellaneous && elapsed < maxQuickTapTime)

@@ -92,6 +92,9 @@ private:
     std::array<ControllerAxis, 5> axisArray{};
     std::array<ButtonClick, 13> buttonArray{};
     bool m_recordsReady = false;
+    // Buttons already held when the records were filled: the press began in the scene
+    // before (a Back that left it), so it raises nothing here until it is let go.
+    std::array<bool, 13> m_heldSinceStart{};
 };
 
 // The headset runtime's manager component, added by the hub when the runtime is there.

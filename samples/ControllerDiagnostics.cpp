@@ -10,6 +10,7 @@
 #include "input/TactoHelper.h"
 #include "pointers/StandardComboPointer.h"
 #include "pointers/TactoModule.h"
+#include "samples/SamplePanel.h"
 
 BS_COMPONENT(ControllerDiagnostics)
 
@@ -30,15 +31,6 @@ float signedDegrees(float d) {
     if (d > 180) d -= 360;
     if (d <= -180) d += 360;
     return d;
-}
-std::string deviceName(uint32_t active) {
-    switch (active) {
-    case HeadsetController::RTrackedRemote: return "right hand";
-    case HeadsetController::LTrackedRemote: return "left hand";
-    case HeadsetController::Touchpad: return "headset pad";
-    case HeadsetController::Gamepad: return "gamepad";
-    default: return "";
-    }
 }
 template <class E> const char* nameOf(E e) { return EnumNames<E>::info().nameOf(static_cast<int>(e)); }
 } // namespace
@@ -120,7 +112,7 @@ void ControllerDiagnostics::onDisable() {
 
 void ControllerDiagnostics::gather() {
     DiagnosticsState s;
-    s.device = deviceName(Headset::activeController());
+    s.device = controllerDeviceName(Headset::activeController());
     s.controller = Headset::present() && !s.device.empty();
     s.touching = Headset::touchpadTouched();
     s.touch = Headset::touchpadPosition();

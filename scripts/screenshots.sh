@@ -36,3 +36,24 @@ for s in "9 samples" "10 diagnostics"; do
   cp "$tmp/$2/frame_000120.png" "$out/$2.png"
   echo "$out/$2.png"
 done
+
+# The play samples, each mid-play with a scripted controller: the bowling ball among the
+# pins just after a throw.
+cat > "$tmp/bowling.json" <<'JSON'
+[
+  { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [25, 0, 0] } },
+  { "t": 1.0, "headset": { "trigger": true, "orientation": [25, 0, 0] } },
+  { "t": 1.6, "headset": { "orientation": [65, 0, 0] } },
+  { "t": 1.68, "headset": { "trigger": false } },
+  { "t": 1.75, "headset": { "orientation": [30, 0, 0] } },
+  { "t": 2.5, "headset": { "orientation": [8, -6, 0] } }
+]
+JSON
+for s in "11 bowling 4"; do
+  set -- $s
+  frame=$(printf '%06d' $(( $3 * 60 )))
+  "$player" --headless --scene "$1" --seed 5 --seconds "$3.1" --input "$tmp/$2.json" \
+    --frames-out "$tmp/$2" --every $(( $3 * 60 )) >/dev/null 2>&1
+  cp "$tmp/$2/frame_$frame.png" "$out/$2.png"
+  echo "$out/$2.png"
+done

@@ -261,6 +261,30 @@ TEST(TactoHelperButtons, TheHeadsetsBackIsBackToo) {
     EXPECT_EQ(log.buttons[1], TC::CONTROLLER_BUTTON::Back);
 }
 
+TEST(TactoHelperButtons, APressHeldFromBeforeTheSceneIsNoNewPress) {
+    // Back held while the scene opens (it was pressed to leave the one before) raises
+    // nothing until let go; the next press is a press. A button pressed after the
+    // first frame is not affected.
+    coretest::TestWorld world;
+    world.withHub();
+    world.hold(HeadsetButton::Back);
+    world.start();
+    EventLog log;
+    log.click("ClickStart", TactoHelper::On_ClickStart);
+    log.click("ClickEnd", TactoHelper::On_ClickEnd);
+    for (int i = 0; i < 5; ++i) world.frame(1.0 / 60);
+    world.hold(HeadsetButton::Back | kTrigger);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log.buttons, (std::vector<TC::CONTROLLER_BUTTON>{TC::CONTROLLER_BUTTON::GearVRTrigger}));
+    world.hold(0);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log.names, (std::vector<std::string>{"ClickStart", "ClickEnd"})) << "only the trigger's";
+    world.hold(HeadsetButton::Back);
+    world.frame(1.0 / 60);
+    ASSERT_EQ(log.buttons.size(), 3u);
+    EXPECT_EQ(log.buttons[2], TC::CONTROLLER_BUTTON::Back);
+}
+
 TEST(TactoHelperMotion, AccelerationFilterAndStillness) {
     InputWorld w;
     std::vector<Vec3> vel;

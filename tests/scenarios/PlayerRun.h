@@ -44,6 +44,14 @@ struct PlayerRun {
                 out.push_back({v.find("name")->string, v.find("t")->number, *v.find("args")});
         return out;
     }
+    // Texts of the "info" log lines, in order.
+    std::vector<std::string> infos() const {
+        std::vector<std::string> out;
+        for (const json::Value& v : lines)
+            if (v.find("kind")->string == "log" && v.find("level")->string == "info")
+                out.push_back(v.find("text")->string);
+        return out;
+    }
     std::vector<SceneSwitch> scenes() const {
         std::vector<SceneSwitch> out;
         for (const json::Value& v : lines)
@@ -64,14 +72,17 @@ inline fs::path freshDir(const std::string& name) {
 
 // Writes `input` to dir/input.json and runs the player headless on it with `flags`
 // (seed, seconds, scene, trace events ...), tracing to dir/trace.jsonl and sending its
-// output to dir/out.log.
+// output to dir/out.log. An empty `input` runs without a script: no headset at all.
 inline PlayerRun runPlayer(const fs::path& dir, const std::string& input, const std::string& flags) {
     PlayerRun r;
     r.dir = dir;
-    std::ofstream(dir / "input.json") << input;
-    const std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless " + flags + " --input \"" +
-                            (dir / "input.json").string() + "\" --trace \"" + (dir / "trace.jsonl").string() +
-                            "\" > \"" + (dir / "out.log").string() + "\" 2>&1";
+    std::string inputArg;
+    if (!input.empty()) {
+        std::ofstream(dir / "input.json") << input;
+        inputArg = " --input \"" + (dir / "input.json").string() + "\"";
+    }
+    const std::string cmd = std::string("\"") + BS_PLAYER + "\" --headless " + flags + inputArg + " --trace \"" +
+                            (dir / "trace.jsonl").string() + "\" > \"" + (dir / "out.log").string() + "\" 2>&1";
     const int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     std::ifstream in(dir / "trace.jsonl");

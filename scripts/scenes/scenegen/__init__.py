@@ -18,4 +18,5 @@ SCENES = {
     "viewer": "viewer.json",
     "samples_menu": "samples.json",
     "diagnostics": "diagnostics.json",
+    "bowling": "bowling.json",
 }

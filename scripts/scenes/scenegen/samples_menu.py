@@ -9,7 +9,8 @@ from .menu import button, event_system, loading_screen, combo_pointer, rect
 HOME_SCENE = 5
 # (button text, scene index, what it shows)
 SAMPLES = [("Diagnostics", 10, "live controller state and hub events"),
-           ("Playground", 7, "teleport, grab and throw")]
+           ("Playground", 7, "teleport, grab and throw"),
+           ("Bowling", 11, "grab, swing and bowl at ten pins")]
 
 
 def main_camera():
@@ -31,15 +32,17 @@ def build():
     cam = main_camera()
     set_sky(cam, (0.02, 0.05, 0.06), (0.08, 0.2, 0.2), (0.01, 0.02, 0.03))
     items = []
-    for i, (text, index, _) in enumerate(SAMPLES):
-        items.append(button(f"Go {text}", text, (-130 + 260 * i, 60), (235, 78), (0.15, 0.4, 0.42, 0.92), on_click=[
+    # Two on the top row, the play samples below them, Home last.
+    spots = [(-130, 60), (130, 60), (-260, -45), (0, -45), (260, -45)]
+    for (text, index, _), spot in zip(SAMPLES, spots):
+        items.append(button(f"Go {text}", text, spot, (235, 78), (0.15, 0.4, 0.42, 0.92), on_click=[
             {"target": "Menu Loader", "component": "FirstPageLoader", "method": "LoadScene", "arg": index}]))
-    items.append(button("Go Home", "Home", (0, -80), (235, 60), (0.3, 0.3, 0.38, 0.92), on_click=[
+    items.append(button("Go Home", "Home", (0, -150), (235, 56), (0.3, 0.3, 0.38, 0.92), on_click=[
         {"target": "Menu Loader", "component": "FirstPageLoader", "method": "LoadScene", "arg": HOME_SCENE}],
         font=24))
     caption = obj("Caption", components=[
-        rect((0, 170), (760, 50)),
-        {"component": "Text", "text": "Samples: " + "  \u00b7  ".join(f"{t}: {d}" for t, _, d in SAMPLES),
+        rect((0, 160), (760, 70)),
+        {"component": "Text", "text": "Samples of the controller layer: point with the laser, the gaze or the mouse",
          "fontSize": 22, "alignment": "MiddleCenter", "color": [0.8, 0.95, 0.95, 1], "raycastTarget": False}])
     canvas = obj("Menu", (0, 1.45, 3.2), scale=(0.0045, 0.0045, 0.0045), components=[
         {"component": "Canvas", "renderMode": "WorldSpace", "worldSize": [800, 420]},

@@ -1,0 +1,120 @@
+// The play samples through the player, each headless with an input script and checked
+// from the trace: bowling knocks pins down, and every sample opened without a
+// controller says so on its panel and leaves for the samples menu on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PlayerRun.h"
+
+namespace {
+namespace fs = std::filesystem;
+using scenario::Traced;
+
+constexpr int kSamplesMenu = 9;
+constexpr int kBowling = 11;
+
+double num(const json::Value& v, size_t i) {
+    return v.items.at(i).number;
+}
+
+std::vector<Traced> named(const std::vector<Traced>& events, const std::string& name) {
+    std::vector<Traced> out;
+    for (const Traced& e : events)
+        if (e.name == name) out.push_back(e);
+    return out;
+}
+
+std::vector<int> sceneIndices(const scenario::PlayerRun& r) {
+    std::vector<int> out;
+    for (const scenario::SceneSwitch& s : r.scenes()) out.push_back(s.index);
+    return out;
+}
+
+// The panel texts the sample showed, in order.
+std::vector<std::string> panelTexts(const std::vector<Traced>& events) {
+    std::vector<std::string> out;
+    for (const Traced& e : named(events, "SamplePanel.OnPanelText")) out.push_back(e.args.items.at(1).string);
+    return out;
+}
+} // namespace
+
+TEST(PlaySamples, BowlingAGrabbedAndSwungBallKnocksPinsDown) {
+    // The ball lies on its rack 25 degrees below level, straight ahead of the hand. The
+    // trigger takes it (it hangs 1 m out), the hand swings down, then up and forward,
+    // and lets go mid-swing; Back returns to the samples menu once the pins are reset.
+    const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir("bowling"), R"([
+      { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [25, 0, 0] } },
+      { "t": 1.0, "headset": { "trigger": true, "orientation": [25, 0, 0] } },
+      { "t": 1.6, "headset": { "orientation": [65, 0, 0] } },
+      { "t": 1.68, "headset": { "trigger": false } },
+      { "t": 1.75, "headset": { "orientation": [30, 0, 0] } },
+      { "t": 10.5, "headset": { "back": true } },
+      { "t": 10.6, "headset": { "back": false } } ])",
+        "--seed 5 --seconds 12 --scene 11 --trace-events OnGrab,OnRelease,OnPinsDown,OnPanelText");
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    const std::vector<Traced> events = r.events();
+
+    const std::vector<Traced> grabs = named(events, "StandardGrabReceiver.OnGrab");
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_EQ(grabs[0].args.items.at(0).string, "Ball");
+    const std::vector<Traced> releases = named(events, "StandardGrabReceiver.OnRelease");
+    ASSERT_EQ(releases.size(), 1u);
+    const json::Value& v = releases[0].args.items.at(2);
+    EXPECT_GT(num(v, 2), 3.0) << "thrown down the lane";
+    EXPECT_NEAR(num(v, 0), 0.0, 0.5) << "straight";
+
+    // Pins fall one after another after the throw, never counted twice.
+    const std::vector<Traced> downs = named(events, "PinCounter.OnPinsDown");
+    ASSERT_FALSE(downs.empty()) << "no pin fell";
+    int last = 0;
+    for (const Traced& d : downs) {
+        EXPECT_GT(d.t, releases[0].t + 0.5) << "a pin fell before the ball got there";
+        EXPECT_GT(d.args.items.at(0).integer, last);
+        EXPECT_EQ(d.args.items.at(1).integer, 10);
+        last = static_cast<int>(d.args.items.at(0).integer);
+    }
+    EXPECT_GE(last, 3) << "a straight ball into the head pin takes several";
+
+    // Scored once the pins are stood up again, and the panel shows it.
+    const std::vector<std::string> infos = r.infos();
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "throw 1: " + std::to_string(last) + " pins"), infos.end());
+    const std::vector<std::string> texts = panelTexts(events);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().substr(0, texts.front().find('\n')), "controller: right hand");
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [&](const std::string& t) {
+                               return t.find("last throw: " + std::to_string(last)) != std::string::npos;
+                           }),
+              texts.end());
+    EXPECT_EQ(sceneIndices(r), (std::vector<int>{kBowling, kSamplesMenu})) << "Back left the sample";
+    fs::remove_all(r.dir);
+}
+
+TEST(PlaySamples, WithoutAControllerEachSampleSaysSoAndLeavesAfterItsTime) {
+    struct Case {
+        int scene;
+        const char* name;
+    };
+    for (const Case& c : {Case{kBowling, "bowling"}}) {
+        SCOPED_TRACE(c.name);
+        const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir(std::string("alone-") + c.name), "",
+                                                          "--seed 5 --seconds 125 --scene " + std::to_string(c.scene) +
+                                                              " --trace-events OnPanelText");
+        ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+        const std::vector<std::string> texts = panelTexts(r.events());
+        ASSERT_FALSE(texts.empty());
+        for (const std::string& t : texts) EXPECT_EQ(t.substr(0, t.find('\n')), "no controller");
+        const std::vector<scenario::SceneSwitch> scenes = r.scenes();
+        ASSERT_EQ(scenes.size(), 2u);
+        EXPECT_EQ(scenes[1].index, kSamplesMenu);
+        EXPECT_GT(scenes[1].t, 115.0) << "left before its time";
+        fs::remove_all(r.dir);
+    }
+}
