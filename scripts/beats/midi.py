@@ -3,6 +3,9 @@ notes) and a small writer for composed songs. No third-party modules."""
 
 import struct
 
+# General MIDI drum keys of the kicks and snares: the notes that carry a groove's beat.
+KIT_BACKBONE = (35, 36, 38, 40)
+
 
 def _varlen(data, i):
     v = 0
@@ -99,18 +102,39 @@ class Midi:
             last_tick, us = tt, tus
         return t + (tick - last_tick) * us / 1e6 / self.division
 
+    def kit_on_dotted_eighths(self):
+        """Whether the drum kit's kicks and snares are written on a dotted-eighth grid
+        rather than on quarters: a song notated in sixteenths grouped in threes (12/16
+        felt as four beats) whose file carries no time signature to say so."""
+        q = self.division
+        if q % 4:
+            return False
+        hits = [n[0] for n in self.notes if n[1] == 9 and n[2] in KIT_BACKBONE]
+        if len(hits) < 16:
+            return False
+
+        def on(unit):
+            return sum(1 for t in hits if t % unit == 0) / len(hits)
+
+        return on(3 * q // 4) >= 0.6 and on(3 * q // 4) > 2 * on(q)
+
     def beat_ticks(self, end_tick):
         """Tick of every beat up to end_tick: the denominator note of each time signature,
-        except compound metres (6/8, 9/8, 12/8), whose beat is three of them."""
+        except compound metres (6/8, 9/8, 12/8), whose beat is three of them. A file
+        without any time signature is taken as 4/4 unless its drum kit plays on dotted
+        eighths (kit_on_dotted_eighths), which are then its beats."""
         sigs = self.signatures or [(0, 4, 4)]
         if sigs[0][0] > 0:
             sigs = [(0, 4, 4)] + sigs
+        dotted = not self.signatures and self.kit_on_dotted_eighths()
         out = []
         for k, (tick, num, den) in enumerate(sigs):
             stop = sigs[k + 1][0] if k + 1 < len(sigs) else end_tick
             step = self.division * 4 // den
             if den == 8 and num in (6, 9, 12):
                 step *= 3
+            if dotted:
+                step = self.division * 3 // 4
             t = tick
             while t < stop and t <= end_tick:
                 out.append(t)
