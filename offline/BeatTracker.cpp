@@ -119,6 +119,7 @@ namespace {
 // thirds, relative to the beats themselves.
 struct PulseProfile {
     double half = 0, third = 0;
+    double early = 0, late = 0; // the first and the second third alone
 };
 
 PulseProfile pulseProfile(std::span<const float> d, const std::vector<size_t>& frames) {
@@ -131,17 +132,20 @@ PulseProfile pulseProfile(std::span<const float> d, const std::vector<size_t>& f
             if (k >= 0 && k < long(d.size())) m = std::max(m, double(d[size_t(k)]));
         return m;
     };
-    double on = 0, half = 0, third = 0;
+    double on = 0, half = 0, early = 0, late = 0;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         const double a = double(frames[i]), b = double(frames[i + 1]);
         const double v = peak(a);
         on += v;
         half += peak(0.5 * (a + b));
-        third += 0.5 * (peak(a + (b - a) / 3) + peak(a + 2 * (b - a) / 3));
+        early += peak(a + (b - a) / 3);
+        late += peak(a + 2 * (b - a) / 3);
     }
     if (on <= 0) return p;
     p.half = half / on;
-    p.third = third / on;
+    p.early = early / on;
+    p.late = late / on;
+    p.third = 0.5 * (p.early + p.late);
     return p;
 }
 
@@ -159,6 +163,36 @@ double beatsBpm(const std::vector<size_t>& frames, double fps, double fallback) 
 // beats in 2: the beat is 1.5x faster. A strong half-way drum pulse under a slow grid
 // is the backbeat of a beat twice as fast.
 constexpr double kThirds = 0.8, kHalf = 0.5, kSlow = 90;
+
+// Swing: a swung off-beat comes two thirds of the way to the next beat (long-short),
+// never one third. Beats followed a third of a period later by strong onsets, with
+// little at two thirds and little half-way, sit on loud swung off-beats (pitched
+// off-beats often outweigh soft drums in swing): the beat is that third later.
+constexpr double kSwungEarly = 0.45, kSwungRatio = 3, kSwungHalf = 0.3;
+
+bool onSwungOffbeats(const PulseProfile& p) {
+    return p.early > kSwungEarly && p.early > kSwungRatio * p.late && p.half < kSwungHalf;
+}
+
+// The beats of a grid on swung off-beats: a third of the way from each off-beat to the
+// next, and the beat two thirds of an interval before the first (the off-beat's own
+// beat); none after the last off-beat, where nothing says the song goes on. Each lands
+// on the strongest frame within one frame of its point.
+std::vector<size_t> shiftByAThird(std::span<const float> s, const std::vector<size_t>& frames) {
+    std::vector<size_t> out;
+    const auto place = [&](double pos) {
+        const long c = std::lround(pos);
+        long best = -1;
+        for (long k = c - 1; k <= c + 1; ++k)
+            if (k >= 0 && k < long(s.size()) && (best < 0 || s[size_t(k)] > s[size_t(best)])) best = k;
+        if (best >= 0 && (out.empty() || size_t(best) > out.back())) out.push_back(size_t(best));
+    };
+    if (frames.size() < 2) return frames;
+    const double first = double(frames[0]) - 2.0 * double(frames[1] - frames[0]) / 3.0;
+    if (first >= 0) place(first);
+    for (size_t i = 0; i + 1 < frames.size(); ++i) place(double(frames[i]) + double(frames[i + 1] - frames[i]) / 3.0);
+    return out;
+}
 
 } // namespace
 
@@ -187,6 +221,8 @@ BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, dou
         level = beat * factor;
         frames = run(level);
     }
+
+    if (onSwungOffbeats(pulseProfile(s, frames))) frames = shiftByAThird(s, frames);
 
     // Drop beats placed through silence at either end: the decoder carries the grid
     // on where nothing plays.

@@ -31,6 +31,8 @@ def _vel(c):
 def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45):
     """tempo_map: [(bar, bpm)] from bar 0; bars of 4/4. pickup_beats: beats of lead
     (melody only) before bar 0, so the music does not start on a downbeat."""
+    if style == "swing":
+        return compose_swing(tempo_map, bars, seed, key)
     rng = random.Random(seed)
     m = Midi()
     m.division = 480
@@ -85,6 +87,55 @@ def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45):
     return m, lead_in, lead_in + bars * bar
 
 
+def compose_swing(tempo_map, bars, seed=1, key=48):
+    """A swing combo in 4/4 with swung eighths (long-short, the off-beat two thirds of
+    the way to the next beat): soft brushes-and-ride drums and a walking bass on the
+    beats, loud piano chords stabbing every swung off-beat, so the off-beats carry more
+    energy than the beats, as in a lot of recorded swing."""
+    rng = random.Random(seed)
+    m = Midi()
+    m.division = 480
+    q = m.division
+    bar = 4 * q
+    swung = 2 * q // 3
+    m.signatures = [(0, 4, 4)]
+    m.tempos = [(0, int(round(60e6 / tempo_map[0][1])))]
+    for b, bpm in tempo_map[1:]:
+        m.tempos.append((b * bar, int(round(60e6 / bpm))))
+    # Piano, acoustic bass, a muted trumpet lead.
+    m.programs = {0: 0, 1: 32, 2: 59}
+    prog = PROGRESSIONS[seed % len(PROGRESSIONS)]
+    notes = []
+    for b in range(bars):
+        t0 = b * bar
+        root = key + SCALE[prog[b % 4]]
+        for beat in range(4):
+            t = t0 + beat * q
+            # Ride on every beat and on the swung off-beat of 2 and 4; a soft kick on 1
+            # and 3, a brush on 2 and 4.
+            notes.append((t, 9, RIDE, 60 + rng.randint(-5, 5), t + q // 4))
+            if beat % 2:
+                notes.append((t + swung, 9, RIDE, 50 + rng.randint(-5, 5), t + swung + q // 4))
+                notes.append((t, 9, SNARE, 45 + rng.randint(-4, 4), t + q // 4))
+            else:
+                notes.append((t, 9, KICK, 50 + rng.randint(-4, 4), t + q // 4))
+            # Walking bass on the beat.
+            k = root - 12 + SCALE[(beat * 2 + rng.randrange(2)) % 7]
+            notes.append((t, 1, k, 70, t + q - 30))
+            # Piano stabs on the swung off-beat, loud and short.
+            for iv in (12, 16 if prog[b % 4] in (0, 3, 4) else 15, 19, 22):
+                notes.append((t + swung, 0, root + iv, 112 + rng.randint(-4, 4), t + swung + q // 4))
+        # A lead phrase every other bar, in swung eighths.
+        if b % 2 == 0:
+            for e in range(8):
+                if rng.random() < 0.6:
+                    t = t0 + (e // 2) * q + (swung if e % 2 else 0)
+                    k = key + 12 + SCALE[rng.randrange(7)]
+                    notes.append((t, 2, k, rng.randint(60, 85), t + (q - swung if e % 2 else swung) - 10))
+    m.notes = sorted(notes)
+    return m, 0, bars * bar
+
+
 # The composed songs of the development set, and of the test fixtures.
 STYLES = {
     "composed_rock_pickup": dict(style="rock", tempo_map=[(0, 97)], bars=40, seed=3, pickup_beats=1),
@@ -92,4 +143,5 @@ STYLES = {
     "composed_offbeat_hats": dict(style="offbeat", tempo_map=[(0, 112)], bars=40, seed=7),
     "composed_funk": dict(style="funk", tempo_map=[(0, 96)], bars=40, seed=11),
     "composed_halftime": dict(style="halftime", tempo_map=[(0, 174)], bars=60, seed=13),
+    "composed_swing": dict(style="swing", tempo_map=[(0, 132)], bars=48, seed=17),
 }

@@ -24,6 +24,8 @@ FIXTURES = {
     "band_tempo_step": dict(style="rock", tempo_map=[(0, 104), (6, 132)], bars=14, seed=5),
     # Off-beat open hi-hats far louder than a soft kick.
     "band_offbeat_hats_112": dict(style="offbeat", tempo_map=[(0, 112)], bars=12, seed=7),
+    # Swung eighths: loud piano chords on every off-beat over soft drums and bass.
+    "band_swing_126": dict(style="swing", tempo_map=[(0, 126)], bars=12, seed=19),
 }
 
 

@@ -48,5 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rendered, BandRecordings,
     ::testing::Values(BandCase{"band_pickup_97", 97, 5, 0, "a rock band starting on a one-beat pickup"},
                       BandCase{"band_tempo_step", 132, 17, 1, "104 BPM, then 132 from 13.8 s"},
-                      BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"}),
+                      BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"},
+                      BandCase{"band_swing_126", 126, 5, 0,
+                               "swung eighths: loud piano chords on every off-beat over soft drums"}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.file); });
