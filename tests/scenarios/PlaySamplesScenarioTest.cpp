@@ -1,6 +1,7 @@
 // The play samples through the player, each headless with an input script and checked
-// from the trace: bowling knocks pins down, and every sample opened without a
-// controller says so on its panel and leaves for the samples menu on its own.
+// from the trace: bowling knocks pins down, steering rolls the ball into the ring, and
+// every sample opened without a controller says so on its panel and leaves for the
+// samples menu on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ using scenario::Traced;
 
 constexpr int kSamplesMenu = 9;
 constexpr int kBowling = 11;
+constexpr int kSteering = 12;
 
 double num(const json::Value& v, size_t i) {
     return v.items.at(i).number;
@@ -96,12 +98,54 @@ TEST(PlaySamples, BowlingAGrabbedAndSwungBallKnocksPinsDown) {
     fs::remove_all(r.dir);
 }
 
+TEST(PlaySamples, SteeringTheThumbRollsTheBallIntoTheRing) {
+    // The ball starts 4 m out; the ring lies 2.5 m to the right and 5 m further on. The
+    // thumb pushes up and to the right on the pad for three seconds and lifts; the ball
+    // rolls after the marker into the ring, which moves on. Back leaves.
+    const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir("steering"), R"([
+      { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [10, 0, 0] } },
+      { "t": 1.0, "step": true, "headset": { "touching": true, "touchPosition": [0.45, 0.9] } },
+      { "t": 4.0, "step": true, "headset": { "touching": false } },
+      { "t": 6.0, "headset": { "back": true } },
+      { "t": 6.1, "headset": { "back": false } } ])",
+        "--seed 5 --seconds 8 --scene 12 --trace-events OnGoalReached,OnPanelText");
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    const std::vector<Traced> events = r.events();
+    const std::vector<Traced> goals = named(events, "GoalZone.OnGoalReached");
+    ASSERT_EQ(goals.size(), 1u) << "the ring moved away after the goal";
+    EXPECT_EQ(goals[0].args.items.at(0).string, "Goal");
+    EXPECT_EQ(goals[0].args.items.at(1).integer, 1);
+    EXPECT_GT(goals[0].t, 1.5) << "the ball was steered there, it did not start there";
+    EXPECT_NEAR(goals[0].args.items.at(2).number, goals[0].t, 0.05) << "timed from the start";
+    const std::vector<std::string> infos = r.infos();
+    EXPECT_NE(std::find_if(infos.begin(), infos.end(),
+                           [](const std::string& t) { return t.rfind("goal 1 in ", 0) == 0; }),
+              infos.end());
+    const std::vector<std::string> texts = panelTexts(events);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("goals: 1"), std::string::npos) << texts.back();
+    EXPECT_EQ(sceneIndices(r), (std::vector<int>{kSteering, kSamplesMenu}));
+    fs::remove_all(r.dir);
+}
+
+TEST(PlaySamples, SteeringWithoutTheThumbTheBallStaysPut) {
+    // The same sample with the controller held still: no goal (the ball does not find
+    // the ring by itself).
+    const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir("steering-still"), R"([
+      { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [10, 0, 0] } } ])",
+        "--seed 5 --seconds 8 --scene 12 --trace-events OnGoalReached");
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(named(r.events(), "GoalZone.OnGoalReached").empty());
+    fs::remove_all(r.dir);
+}
+
 TEST(PlaySamples, WithoutAControllerEachSampleSaysSoAndLeavesAfterItsTime) {
     struct Case {
         int scene;
         const char* name;
     };
-    for (const Case& c : {Case{kBowling, "bowling"}}) {
+    for (const Case& c : {Case{kBowling, "bowling"}, Case{kSteering, "steering"}}) {
         SCOPED_TRACE(c.name);
         const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir(std::string("alone-") + c.name), "",
                                                           "--seed 5 --seconds 125 --scene " + std::to_string(c.scene) +

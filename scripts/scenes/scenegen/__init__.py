@@ -19,4 +19,5 @@ SCENES = {
     "samples_menu": "samples.json",
     "diagnostics": "diagnostics.json",
     "bowling": "bowling.json",
+    "steering": "steering.json",
 }

@@ -88,7 +88,7 @@ def build():
     ]
     counter = {"component": "PinCounter", "pins": [f"Pin {i + 1}" for i in range(len(pins))], "ball": "Ball",
                "text": "Panel/Readout", "downDegrees": 45, "dropHeight": 0.3, "resetDelay": 8}
-    board = panel((-2.3, 1.55, 3.9), (520, 330), counter, rotation=(0, 30, 0), buttons=[
+    board = panel((-2.0, 1.55, 4.4), (520, 330), counter, rotation=(0, -28, 0), buttons=[
         ("Reset", "Reset", [{"target": "Panel", "component": "PinCounter", "method": "ResetPins"}])])
     objects = [cam] + lights + flow() + [board, ball] + pins + ground + pointer(1 << BALL_LAYER)
     write("bowling.json", {"name": "Bowling", "objects": objects, "templates": []})

@@ -20,7 +20,7 @@ def readout(width, height, pos=(0, 0), font=30):
 def panel(position, size, score_component, buttons=(), rotation=(0, 0, 0), text_size=None, text_pos=(0, 30)):
     """A world-space canvas (`size` in canvas units, 4.5 mm each) with the read-out on
     top, `buttons` ((name, text, on_click) each) in a row below it and the Back button
-    last; `score_component` writes the read-out."""
+    last; `score_component` (if any) writes the read-out, else another object does."""
     w, h = size
     tw, th = text_size or (w - 40, h - 110)
     items = [readout(tw, th, text_pos)]
@@ -33,8 +33,8 @@ def panel(position, size, score_component, buttons=(), rotation=(0, 0, 0), text_
                             on_click=on_click, font=24))
     return obj("Panel", position, rotation, scale=(0.0045, 0.0045, 0.0045), components=[
         {"component": "Canvas", "renderMode": "WorldSpace", "worldSize": [w, h]},
-        {"component": "Image", "color": [0.03, 0.04, 0.06, 0.75], "raycastTarget": False},
-        score_component], children=items)
+        {"component": "Image", "color": [0.03, 0.04, 0.06, 0.75], "raycastTarget": False}] +
+        ([score_component] if score_component else []), children=items)
 
 
 def pointer(layers, reach=12):

@@ -10,7 +10,8 @@ HOME_SCENE = 5
 # (button text, scene index, what it shows)
 SAMPLES = [("Diagnostics", 10, "live controller state and hub events"),
            ("Playground", 7, "teleport, grab and throw"),
-           ("Bowling", 11, "grab, swing and bowl at ten pins")]
+           ("Bowling", 11, "grab, swing and bowl at ten pins"),
+           ("Steering", 12, "roll a ball into the ring with the thumb")]
 
 
 def main_camera():
