@@ -80,7 +80,7 @@ void OnsetDetector::push(std::span<const float> mono) {
         const float y = m_accum / float(m_decim);
         m_accum = 0;
         m_accumCount = 0;
-        m_ring[m_written % m_window] = y;
+        m_ring[m_written & size_t(m_window - 1)] = y; // the window is a power of two
         ++m_written;
         // The window of frame i ends (in ring terms, lead-in included) at i*hop + window.
         if (m_written == frames() * size_t(m_hop) + size_t(m_window)) analyseFrame();
@@ -97,7 +97,10 @@ void OnsetDetector::finish() {
 
 void OnsetDetector::analyseFrame() {
     const size_t start = m_written - m_window;
-    for (int i = 0; i < m_window; ++i) m_frame[i] = m_ring[(start + i) % m_window] * m_hann[i];
+    // The window's samples in time order: the ring from `start` to its end, then its head.
+    const size_t at = start & size_t(m_window - 1), tail = size_t(m_window) - at;
+    for (size_t i = 0; i < tail; ++i) m_frame[i] = m_ring[at + i] * m_hann[i];
+    for (size_t i = tail; i < size_t(m_window); ++i) m_frame[i] = m_ring[i - tail] * m_hann[i];
     m_fft.magnitudes(m_frame, m_mag);
     std::fill(m_bandNow.begin(), m_bandNow.end(), 0.0f);
     for (size_t k = 0; k < m_mag.size(); ++k)

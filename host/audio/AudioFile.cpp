@@ -1,7 +1,9 @@
-// Decoding through libsndfile, resampling through libsamplerate, writing through
-// libsndfile. These libraries stay behind this file: nothing else in the tree sees them.
+// Decoding through libsndfile (Ogg Opus through OggOpus.cpp), resampling through
+// libsamplerate, writing through libsndfile. These libraries stay behind this file and
+// its helpers in host/audio: nothing else in the tree sees them.
 #include "host/audio/AudioFile.h"
 
+#include "host/audio/OggOpus.h"
 #include "host/audio/Resampler.h"
 #include "host/core/Log.h"
 #include "host/core/OutputFile.h"
@@ -187,6 +189,27 @@ bool riffMemoryIsCut(const unsigned char* data, size_t size) {
 
 constexpr const char* kCutWavText = "truncated audio file: the data chunk runs past the end of the file";
 
+// Where an Ogg Opus stream's bytes come from: the open file or the caller's memory.
+struct OpusInput {
+    struct Closer {
+        void operator()(std::FILE* f) const {
+            if (f) std::fclose(f);
+        }
+    };
+    std::unique_ptr<std::FILE, Closer> file;
+    MemoryFile mem{nullptr, 0};
+    oggopus::ByteReader reader() {
+        if (file)
+            return {[this](void* buf, size_t n) { return std::fread(buf, 1, n, file.get()); },
+                    [this] { return std::fseek(file.get(), 0, SEEK_SET) == 0; }};
+        return {[this](void* buf, size_t n) { return size_t(memRead(buf, sf_count_t(n), &mem)); },
+                [this] {
+                    mem.pos = 0;
+                    return true;
+                }};
+    }
+};
+
 class Source {
 public:
     static Result<Source> openPath(const std::string& path) {
@@ -194,6 +217,12 @@ public:
         if (!fileLooksLikeAudio(path)) return makeError(path, openErrorText(SF_ERR_UNRECOGNISED_FORMAT));
         Source s;
         s.m_name = path;
+        if (fileIsOggOpus(path)) {
+            s.m_opusIn = std::make_unique<OpusInput>();
+            s.m_opusIn->file.reset(std::fopen(path.c_str(), "rb"));
+            if (!s.m_opusIn->file) return makeError(path, std::string("cannot read audio file: ") + std::strerror(errno));
+            return s.openOpus();
+        }
         s.m_file.reset(sf_open(path.c_str(), SFM_READ, &s.m_info));
         if (!s.m_file) {
             int code = sf_error(nullptr);
@@ -210,6 +239,11 @@ public:
             return makeError(name, openErrorText(SF_ERR_UNRECOGNISED_FORMAT));
         Source s;
         s.m_name = name;
+        if (oggopus::isOggOpus(static_cast<const unsigned char*>(data), size)) {
+            s.m_opusIn = std::make_unique<OpusInput>();
+            s.m_opusIn->mem = MemoryFile{static_cast<const unsigned char*>(data), sf_count_t(size)};
+            return s.openOpus();
+        }
         s.m_mem = std::make_unique<MemoryFile>(MemoryFile{static_cast<const unsigned char*>(data), sf_count_t(size)});
         static SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
         s.m_file.reset(sf_open_virtual(&io, SFM_READ, &s.m_info, s.m_mem.get()));
@@ -222,9 +256,42 @@ public:
 
     const SF_INFO& info() const { return m_info; }
     const std::string& name() const { return m_name; }
-    SNDFILE* file() const { return m_file.get(); }
+
+    // Up to `frames` interleaved frames; 0 at the end or on an error (readError() then
+    // says what).
+    sf_count_t read(float* out, sf_count_t frames) {
+        if (m_opus) return sf_count_t(m_opus->read(out, frames));
+        const sf_count_t got = sf_readf_float(m_file.get(), out, frames);
+        return got < 0 ? 0 : got;
+    }
+    std::string readError() const {
+        if (m_opus) return m_opus->error();
+        const int err = sf_error(m_file.get());
+        return err == SF_ERR_NO_ERROR ? std::string() : sf_error_number(err);
+    }
 
 private:
+    static bool fileIsOggOpus(const std::string& path) {
+        unsigned char h[oggopus::kSniffBytes] = {};
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        const size_t n = std::fread(h, 1, sizeof h, f);
+        std::fclose(f);
+        return oggopus::isOggOpus(h, n);
+    }
+
+    // Ogg Opus goes to its own decoder (see OggOpus.h); 48 kHz is the only rate it has.
+    Result<Source> openOpus() {
+        std::string error;
+        m_opus = oggopus::Decoder::open(m_opusIn->reader(), m_name, error);
+        if (!m_opus) return makeError(m_name, error);
+        m_info.channels = m_opus->info().channels;
+        m_info.samplerate = 48000;
+        m_info.frames = m_opus->info().frames;
+        m_info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        return checkInfo();
+    }
+
     Result<Source> checkInfo() {
         if (m_info.channels <= 0 || m_info.channels > 64)
             return makeError(m_name, "unsupported channel count " + std::to_string(m_info.channels));
@@ -232,7 +299,7 @@ private:
             return makeError(m_name, "unsupported sample rate " + std::to_string(m_info.samplerate));
         if (m_info.frames <= 0) return makeError(m_name, "no audio frames in the file");
         // Decoders hand out floats in [-1, 1] whatever the stored sample type.
-        sf_command(m_file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+        if (m_file) sf_command(m_file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
         return std::move(*this);
     }
 
@@ -240,6 +307,8 @@ private:
     SF_INFO m_info{};
     std::unique_ptr<MemoryFile> m_mem;
     SndFilePtr m_file;
+    std::unique_ptr<OpusInput> m_opusIn;
+    std::unique_ptr<oggopus::Decoder> m_opus;
 };
 
 struct SrcDeleter {
@@ -417,15 +486,13 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
     // Reads one block; `end` once the data is exhausted; an error if it stopped early.
     auto readBlock = [&](std::vector<float>& buf, sf_count_t& got, bool& end) -> Result<void> {
         buf.resize(size_t(kReadFrames) * size_t(ch));
-        got = sf_readf_float(src.file(), buf.data(), kReadFrames);
-        if (got < 0) got = 0;
+        got = src.read(buf.data(), kReadFrames);
         guard.clean(buf.data(), size_t(got) * size_t(ch));
         readTotal += got;
         end = got == 0;
         if (end) {
-            int err = sf_error(src.file());
-            if (err != SF_ERR_NO_ERROR)
-                return makeError(src.name(), std::string("truncated or corrupt audio data: ") + sf_error_number(err));
+            if (std::string err = src.readError(); !err.empty())
+                return makeError(src.name(), "truncated or corrupt audio data: " + err);
             if (readTotal < info.frames && frameCountIsExact(info.format))
                 return makeError(src.name(), "truncated audio file: the header promises " +
                                                  std::to_string(info.frames) + " frames, the data holds " +

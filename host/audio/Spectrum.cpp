@@ -6,6 +6,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -88,6 +89,23 @@ struct Scratch {
 };
 thread_local Scratch t_scratch;
 
+// Plain transforms of n = 2^l real values, l = 2 .. kMaxLog2 + 1, planned on first use.
+constexpr int kPlainMinLog2 = 2, kPlainMaxLog2 = kMaxLog2 + 1;
+std::array<std::atomic<fftwf_plan>, kPlainMaxLog2 + 1> g_plainPlans{};
+
+fftwf_plan plainPlanFor(int log2n) {
+    auto& slot = g_plainPlans[size_t(log2n)];
+    if (fftwf_plan p = slot.load(std::memory_order_acquire)) return p;
+    std::lock_guard lock(plannerMutex());
+    if (fftwf_plan p = slot.load(std::memory_order_acquire)) return p;
+    const int n = 1 << log2n;
+    std::unique_ptr<float[], FftwFree> in(fftwf_alloc_real(size_t(n)));
+    std::unique_ptr<fftwf_complex[], FftwFree> out(fftwf_alloc_complex(size_t(n / 2 + 1)));
+    fftwf_plan p = fftwf_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE);
+    slot.store(p, std::memory_order_release);
+    return p;
+}
+
 void logBadSizeOnce(size_t bins) {
     static std::mutex m;
     static std::array<bool, 64> seenLog{};
@@ -145,4 +163,18 @@ void computeSpectrum(std::span<const float> samples2N, std::span<float> outN) {
         float re = X[k][0], im = X[k][1];
         outN[k] = std::sqrt(re * re + im * im) * scale;
     }
+}
+
+bool realFftMagnitudes(std::span<const float> in, std::span<float> out) {
+    const int l = log2Exact(in.size());
+    if (l < kPlainMinLog2 || l > kPlainMaxLog2 || out.size() != in.size() / 2 + 1) return false;
+    const fftwf_plan plan = plainPlanFor(l);
+    const int n = 1 << l;
+    Scratch& s = t_scratch;
+    s.ensure(n);
+    std::copy(in.begin(), in.end(), s.in.get());
+    fftwf_execute_dft_r2c(plan, s.in.get(), s.out.get());
+    const fftwf_complex* X = s.out.get();
+    for (size_t k = 0; k < out.size(); ++k) out[k] = std::sqrt(X[k][0] * X[k][0] + X[k][1] * X[k][1]);
+    return true;
 }

@@ -24,3 +24,9 @@ void computeSpectrum(std::span<const float> samples2N, std::span<float> outN);
 
 // The window's 2N coefficients and their sum, for tools that need to reproduce the scale.
 std::span<const float> spectrumWindow(size_t bins);
+
+// |X_k| for k = 0..n/2 of the plain real FFT of `in` (no window, no scale) into `out`
+// (n/2 + 1 values), n = in.size() a power of two from 4 to 2 * kSpectrumMaxBins. For
+// analyses that bring their own window (the offline onset detector). Thread-safe; false
+// (and `out` untouched) for a size it does not take.
+bool realFftMagnitudes(std::span<const float> in, std::span<float> out);

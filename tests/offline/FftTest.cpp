@@ -24,4 +24,5 @@ TEST(RealFft, MatchesADirectTransform) {
         }
     }
     EXPECT_THROW(offline::RealFft(12), std::invalid_argument);
+    EXPECT_THROW(offline::RealFft(32768), std::invalid_argument);
 }
