@@ -47,12 +47,20 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
                 const int c = chunk.channels;
                 ch0.resize(n);
                 mono.resize(n);
-                for (size_t i = 0; i < n; ++i) {
-                    const float* f = &chunk.samples[i * size_t(c)];
-                    ch0[i] = f[0];
-                    float m = 0;
-                    for (int k = 0; k < c; ++k) m += f[k];
-                    mono[i] = m / float(c);
+                const float* f = chunk.samples.data();
+                if (c == 2) {
+                    // The usual case, in a loop the compiler can vectorise (the same floats).
+                    for (size_t i = 0; i < n; ++i) {
+                        ch0[i] = f[2 * i];
+                        mono[i] = (f[2 * i] + f[2 * i + 1]) * 0.5f;
+                    }
+                } else {
+                    for (size_t i = 0; i < n; ++i, f += c) {
+                        ch0[i] = f[0];
+                        float m = 0;
+                        for (int k = 0; k < c; ++k) m += f[k];
+                        mono[i] = m / float(c);
+                    }
                 }
                 rec.push(ch0);
                 if (!second) onsets.push(mono);

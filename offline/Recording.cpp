@@ -1,6 +1,7 @@
 #include "offline/Recording.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -166,18 +167,30 @@ char* formatFixed3(char* p, float v) {
     const uint64_t q = uint64_t(std::nearbyint(std::abs(d)));
     uint64_t whole = q / 1000;
     const unsigned frac = unsigned(q % 1000);
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n) *p++ = digits[--n];
+    if (whole == 0) {
+        *p++ = '0'; // most values (spectrum magnitudes, levels) are below 1
+    } else {
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        while (n) *p++ = digits[--n];
+    }
+    // The three decimals from a table of all thousand of them.
+    static const std::array<char, 3000> kFractions = [] {
+        std::array<char, 3000> t{};
+        for (unsigned i = 0; i < 1000; ++i) {
+            t[3 * i] = char('0' + i / 100);
+            t[3 * i + 1] = char('0' + i / 10 % 10);
+            t[3 * i + 2] = char('0' + i % 10);
+        }
+        return t;
+    }();
     *p++ = '.';
-    *p++ = char('0' + frac / 100);
-    *p++ = char('0' + frac / 10 % 10);
-    *p++ = char('0' + frac % 10);
-    return p;
+    std::memcpy(p, &kFractions[3 * size_t(frac)], 3); // NOLINT(bugprone-not-null-terminated-result)
+    return p + 3;
 }
 
 namespace {

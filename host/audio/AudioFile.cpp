@@ -29,6 +29,7 @@
 #include <thread>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -408,6 +409,11 @@ struct SampleGuard {
     std::atomic<int64_t> nonFinite{0}, beyond{0};
     std::atomic<float> peak{0};
     void clean(float* p, size_t n) {
+        // Nearly every block is all finite and in range: one branch-free pass tells (NaN
+        // fails both comparisons).
+        bool fine = true;
+        for (size_t i = 0; i < n; ++i) fine &= (p[i] >= -1.0f) & (p[i] <= 1.0f);
+        if (fine) return;
         int64_t bad = 0, over = 0;
         float top = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -508,7 +514,13 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
         return {};
     };
 
-    if (targetRate == info.samplerate) {
+    // With one core to run on, a reader thread would only take turns with this one.
+    static const bool oneCore = [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) <= 1;
+    }();
+    if (targetRate == info.samplerate || oneCore) {
         for (;;) {
             sf_count_t got = 0;
             bool end = false;
