@@ -165,32 +165,94 @@ double beatsBpm(const std::vector<size_t>& frames, double fps, double fallback) 
 constexpr double kThirds = 0.8, kHalf = 0.5, kSlow = 90;
 
 // Swing: a swung off-beat comes two thirds of the way to the next beat (long-short),
-// never one third. Beats followed a third of a period later by strong onsets, with
-// little at two thirds and little half-way, sit on loud swung off-beats (pitched
-// off-beats often outweigh soft drums in swing): the beat is that third later.
-constexpr double kSwungEarly = 0.45, kSwungRatio = 3, kSwungHalf = 0.3;
+// never one third. Beats followed a third of a period later by strong onsets, clearly
+// stronger than any at two thirds, and with little half-way (no straight eighths), sit
+// on loud swung off-beats (pitched off-beats often outweigh soft drums in swing): the
+// beat is that third later.
+constexpr double kSwungEarly = 0.45, kSwungRatio = 1.5, kSwungHalf = 0.5;
 
 bool onSwungOffbeats(const PulseProfile& p) {
     return p.early > kSwungEarly && p.early > kSwungRatio * p.late && p.half < kSwungHalf;
 }
 
-// The beats of a grid on swung off-beats: a third of the way from each off-beat to the
-// next, and the beat two thirds of an interval before the first (the off-beat's own
-// beat); none after the last off-beat, where nothing says the song goes on. Each lands
-// on the strongest frame within one frame of its point.
-std::vector<size_t> shiftByAThird(std::span<const float> s, const std::vector<size_t>& frames) {
-    std::vector<size_t> out;
-    const auto place = [&](double pos) {
+// Beats on swung off-beats moved onto the beat. The decoder can slide onto the
+// off-beats for a while and back (a few slightly short beats move it a third of a
+// period), where the pitched off-beats outweigh the drums, so each beat is judged by
+// the kSwingSpan intervals around it; where the judgement changes, the change is put
+// at the beat that best splits the beats' own leaning (onsets a third on, minus onsets
+// two thirds on) between the two sides. A judged beat moves a third of its interval
+// on; the song's first beat also gets the beat two thirds before it (the off-beat's own
+// beat) and its last is dropped (nothing says the song goes on past it). Moved beats
+// land on the strongest frame within one frame of their point, and of two beats closer
+// than half an interval the stronger stays.
+constexpr size_t kSwingSpan = 48;
+
+std::vector<size_t> swingOntoTheBeat(std::span<const float> s, const std::vector<size_t>& frames) {
+    const size_t n = frames.size();
+    if (n < 2) return frames;
+    std::vector<double> d;
+    for (size_t k = 0; k + 1 < n; ++k) d.push_back(double(frames[k + 1] - frames[k]));
+    std::vector<double> sorted = d;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto peak = [&](double pos) {
         const long c = std::lround(pos);
-        long best = -1;
-        for (long k = c - 1; k <= c + 1; ++k)
-            if (k >= 0 && k < long(s.size()) && (best < 0 || s[size_t(k)] > s[size_t(best)])) best = k;
-        if (best >= 0 && (out.empty() || size_t(best) > out.back())) out.push_back(size_t(best));
+        double m = 0;
+        for (long k = c - 2; k <= c + 2; ++k)
+            if (k >= 0 && k < long(s.size())) m = std::max(m, double(s[size_t(k)]));
+        return m;
     };
-    if (frames.size() < 2) return frames;
-    const double first = double(frames[0]) - 2.0 * double(frames[1] - frames[0]) / 3.0;
-    if (first >= 0) place(first);
-    for (size_t i = 0; i + 1 < frames.size(); ++i) place(double(frames[i]) + double(frames[i + 1] - frames[i]) / 3.0);
+    // Judged beats, and each beat's own leaning.
+    std::vector<char> swung(n, 0);
+    std::vector<double> lean(n, 0.0);
+    const size_t span = std::min(kSwingSpan, n - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lo = std::min(i > span / 2 ? i - span / 2 : 0, n - 1 - span);
+        const std::vector<size_t> around(frames.begin() + long(lo), frames.begin() + long(lo + span + 1));
+        swung[i] = around.size() > 8 && onSwungOffbeats(pulseProfile(s, around));
+        const double ibi = i + 1 < n ? d[i] : median;
+        lean[i] = peak(double(frames[i]) + ibi / 3) - peak(double(frames[i]) + 2 * ibi / 3);
+    }
+    // Each change of judgement moved to the best split within half a span of it.
+    for (size_t b = 1; b < n; ++b) {
+        if (swung[b] == swung[b - 1]) continue;
+        const size_t lo = b > span / 2 ? b - span / 2 : 0, hi = std::min(n, b + span / 2 + 1);
+        // Moving the change to c judges lo..c-1 as before and c..hi-1 as after:
+        // maximise the leaning on the swung side minus that on the other.
+        const char before = swung[b - 1], after = swung[b];
+        const double sign = after ? 1.0 : -1.0;
+        double run = 0;
+        for (size_t c = lo; c < hi; ++c) run += sign * lean[c];
+        size_t best = lo;
+        double bestScore = run;
+        for (size_t c = lo; c + 1 < hi; ++c) {
+            run -= 2 * sign * lean[c];
+            if (run > bestScore) bestScore = run, best = c + 1;
+        }
+        for (size_t c = lo; c < hi; ++c) swung[c] = c < best ? before : after;
+        b = std::max(b, best);
+    }
+    std::vector<size_t> out;
+    const auto place = [&](double pos, bool moved) {
+        const long c = std::lround(pos);
+        long f = moved ? -1 : c;
+        for (long k = c - 1; moved && k <= c + 1; ++k)
+            if (k >= 0 && k < long(s.size()) && (f < 0 || s[size_t(k)] > s[size_t(f)])) f = k;
+        if (f < 0) return;
+        if (!out.empty() && double(f) < double(out.back()) + 0.5 * median) {
+            if (s[size_t(f)] <= s[out.back()]) return;
+            out.pop_back();
+        }
+        out.push_back(size_t(f));
+    };
+    for (size_t k = 0; k < n; ++k) {
+        if (!swung[k]) {
+            place(double(frames[k]), false);
+            continue;
+        }
+        if (k == 0 && double(frames[0]) >= 2 * median / 3) place(double(frames[0]) - 2 * median / 3, true);
+        if (k + 1 < n) place(double(frames[k]) + d[k] / 3, true);
+    }
     return out;
 }
 
@@ -222,7 +284,7 @@ BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, dou
         frames = run(level);
     }
 
-    if (onSwungOffbeats(pulseProfile(s, frames))) frames = shiftByAThird(s, frames);
+    frames = swingOntoTheBeat(s, frames);
 
     // Drop beats placed through silence at either end: the decoder carries the grid
     // on where nothing plays.

@@ -28,11 +28,12 @@ def _vel(c):
     return 0 if c == "." else 40 + int(c) * 9
 
 
-def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45):
+def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45, drum_bars=0):
     """tempo_map: [(bar, bpm)] from bar 0; bars of 4/4. pickup_beats: beats of lead
-    (melody only) before bar 0, so the music does not start on a downbeat."""
+    (melody only) before bar 0, so the music does not start on a downbeat. drum_bars:
+    see compose_swing."""
     if style == "swing":
-        return compose_swing(tempo_map, bars, seed, key)
+        return compose_swing(tempo_map, bars, seed, key, drum_bars)
     rng = random.Random(seed)
     m = Midi()
     m.division = 480
@@ -87,11 +88,13 @@ def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45):
     return m, lead_in, lead_in + bars * bar
 
 
-def compose_swing(tempo_map, bars, seed=1, key=48):
+def compose_swing(tempo_map, bars, seed=1, key=45, drum_bars=0):
     """A swing combo in 4/4 with swung eighths (long-short, the off-beat two thirds of
     the way to the next beat): soft brushes-and-ride drums and a walking bass on the
     beats, loud piano chords stabbing every swung off-beat, so the off-beats carry more
-    energy than the beats, as in a lot of recorded swing."""
+    energy than the beats, as in a lot of recorded swing. drum_bars: bars at the start
+    where a loud kick and snare mark every beat (the beat is plain there) before the
+    drums drop back."""
     rng = random.Random(seed)
     m = Midi()
     m.division = 480
@@ -114,11 +117,14 @@ def compose_swing(tempo_map, bars, seed=1, key=48):
             # Ride on every beat and on the swung off-beat of 2 and 4; a soft kick on 1
             # and 3, a brush on 2 and 4.
             notes.append((t, 9, RIDE, 60 + rng.randint(-5, 5), t + q // 4))
+            loud = 60 if b < drum_bars else 0
             if beat % 2:
                 notes.append((t + swung, 9, RIDE, 50 + rng.randint(-5, 5), t + swung + q // 4))
-                notes.append((t, 9, SNARE, 45 + rng.randint(-4, 4), t + q // 4))
+                notes.append((t, 9, SNARE, 45 + loud + rng.randint(-4, 4), t + q // 4))
             else:
-                notes.append((t, 9, KICK, 50 + rng.randint(-4, 4), t + q // 4))
+                notes.append((t, 9, KICK, 50 + loud + rng.randint(-4, 4), t + q // 4))
+            if loud:
+                notes.append((t, 9, KICK if beat % 2 else SNARE, 60 + loud // 2, t + q // 4))
             # Walking bass on the beat.
             k = root - 12 + SCALE[(beat * 2 + rng.randrange(2)) % 7]
             notes.append((t, 1, k, 70, t + q - 30))

@@ -26,6 +26,9 @@ FIXTURES = {
     "band_offbeat_hats_112": dict(style="offbeat", tempo_map=[(0, 112)], bars=12, seed=7),
     # Swung eighths: loud piano chords on every off-beat over soft drums and bass.
     "band_swing_126": dict(style="swing", tempo_map=[(0, 126)], bars=12, seed=19),
+    # The same with a loud kick and snare on every beat for six bars first: the grid
+    # must not slide off the beat when the drums drop back.
+    "band_swing_drums_first_126": dict(style="swing", tempo_map=[(0, 126)], bars=18, seed=19, drum_bars=6),
 }
 
 

@@ -50,5 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"band_tempo_step", 132, 17, 1, "104 BPM, then 132 from 13.8 s"},
                       BandCase{"band_offbeat_hats_112", 112, 5, 0, "off-beat open hi-hats louder than the kick"},
                       BandCase{"band_swing_126", 126, 5, 0,
-                               "swung eighths: loud piano chords on every off-beat over soft drums"}),
+                               "swung eighths: loud piano chords on every off-beat over soft drums"},
+                      BandCase{"band_swing_drums_first_126", 126, 5, 0,
+                               "the same after six bars of a loud kick and snare on every beat"}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.file); });

@@ -158,3 +158,33 @@ TEST(PhaseChanges, MarksBeatsThatLeaveTheirGridButNotGradualTempoChanges) {
         EXPECT_EQ(findPhaseChanges(beats), want) << c.what;
     }
 }
+
+TEST(BeatTracker, HoldsTheBeatWhereLoudSwungOffBeatsTakeOver) {
+    // Onset envelopes of a swing tune at 150 BPM: each beat and its swung off-beat (two
+    // thirds on) as a small peak. The beats are louder for 40 beats, then for 120 the
+    // off-beats are (a loud comping part over soft drums), then the beats again. The
+    // beats must stay on the beat throughout, not on the loud off-beats in the middle.
+    constexpr double fps = 100, period = 40; // frames per beat
+    constexpr int beats = 200;
+    std::vector<float> s(size_t(beats * period + 100), 0.0f);
+    const auto hit = [&](double at, float v) {
+        const long c = std::lround(at);
+        for (long k = c - 1; k <= c + 1; ++k)
+            if (k >= 0 && k < long(s.size())) s[size_t(k)] += k == c ? v : 0.4f * v;
+    };
+    std::vector<double> truth;
+    for (int b = 0; b < beats; ++b) {
+        const double at = 50 + b * period;
+        const bool offLoud = b >= 40 && b < 160;
+        hit(at, offLoud ? 1.0f : 3.0f);
+        hit(at + 2 * period / 3, offLoud ? 2.0f : 1.0f);
+        truth.push_back(at / fps);
+    }
+    const BeatTrack t = trackBeats(s, s, fps);
+    const BeatScore sc = scoreBeats(t.beats, truth);
+    EXPECT_GE(sc.fMeasure, 0.95) << sc.matched << " of " << sc.reference << ", tracked at " << t.bpm;
+    EXPECT_EQ(sc.phaseFlips, 0);
+    ScoreOptions middle;
+    middle.skip = (50 + 60 * period) / fps; // from beat 60, inside the loud off-beats
+    EXPECT_GE(scoreBeats(t.beats, truth, middle).fMeasure, 0.95);
+}
