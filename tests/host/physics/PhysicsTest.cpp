@@ -568,3 +568,101 @@ TEST_F(PhysicsTest, SleepingBodyStopsReportingStaysButKeepsItsContact) {
     EXPECT_EQ(count(log, "b:cstay Ground"), 2);
     EXPECT_EQ(count(log, "b:begin Ground"), 0);
 }
+
+// ---- stacking --------------------------------------------------------------------------
+
+struct StackCase {
+    const char* name;
+    int boxes;
+    float topMass;   // the top box's mass (the others weigh 1)
+    float stagger;   // each box set this far off the one below, along x (a leaning tower)
+};
+
+TEST_F(PhysicsTest, TowersStandStillAndFallAsleep) {
+    const StackCase cases[] = {
+        {"straight", 10, 1, 0},
+        {"heavy top", 6, 10, 0},
+        {"leaning", 6, 1, 0.1f},
+    };
+    // Side by side on one ground, far enough apart not to touch.
+    ground();
+    std::vector<std::vector<SceneObject*>> towers;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const StackCase& c = cases[k];
+        float z = -4.0f + 4.0f * static_cast<float>(k);
+        towers.emplace_back();
+        for (int i = 0; i < c.boxes; ++i) {
+            SceneObject* b = box("Box" + std::to_string(i), {c.stagger * static_cast<float>(i), 0.5f + static_cast<float>(i), z});
+            if (i == c.boxes - 1) b->getComponent<RigidBody>()->mass = c.topMass;
+            towers.back().push_back(b);
+        }
+    }
+    steps(250);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const StackCase& c = cases[k];
+        SCOPED_TRACE(c.name);
+        float z = -4.0f + 4.0f * static_cast<float>(k);
+        for (int i = 0; i < c.boxes; ++i) {
+            SceneObject* b = towers[k][static_cast<size_t>(i)];
+            Vec3 p = b->transform().position();
+            // A tall tower sways a little while it settles (its top by some 7 cm for ten
+            // boxes), then sleeps where it stands.
+            EXPECT_NEAR(p.x, c.stagger * static_cast<float>(i), 0.1f) << "box " << i;
+            EXPECT_NEAR(p.z, z, 0.1f) << "box " << i;
+            // Resting boxes sit a little into each other (the solver's slop), never more.
+            EXPECT_NEAR(p.y, 0.5f + static_cast<float>(i), 0.03f) << "box " << i;
+            EXPECT_LT(math::angle(b->transform().rotation(), Quat{}), 1.0f) << "box " << i;
+            EXPECT_TRUE(b->getComponent<RigidBody>()->isSleeping()) << "box " << i;
+        }
+    }
+}
+
+TEST_F(PhysicsTest, PyramidOfBoxesStands) {
+    ground();
+    std::vector<std::pair<SceneObject*, Vec3>> boxes;
+    const int base = 6;
+    for (int row = 0; row < base; ++row)
+        for (int i = 0; i < base - row; ++i) {
+            // 5 cm gaps in a row; each box rests on two below.
+            Vec3 at{(static_cast<float>(i) - static_cast<float>(base - row - 1) * 0.5f) * 1.05f,
+                    0.5f + static_cast<float>(row), 0};
+            boxes.emplace_back(box("B", at), at);
+        }
+    steps(300);
+    for (auto& [o, at] : boxes) {
+        Vec3 p = o->transform().position();
+        EXPECT_NEAR(p.x, at.x, 0.02f);
+        EXPECT_NEAR(p.y, at.y, 0.04f);
+        EXPECT_NEAR(p.z, 0.0f, 0.02f);
+    }
+}
+
+TEST_F(PhysicsTest, HeapDroppedInAPitSettlesInsideAndSleeps) {
+    ground();
+    for (int i = 0; i < 4; ++i) {
+        Vec3 at = i < 2 ? Vec3{i == 0 ? -2.0f : 2.0f, 2, 0} : Vec3{0, 2, i == 2 ? -2.0f : 2.0f};
+        auto* w = scene->createObject("Wall", at, Quat{})->addComponent<BoxCollider>();
+        w->size = i < 2 ? Vec3{0.5f, 4, 4.5f} : Vec3{4.5f, 4, 0.5f};
+    }
+    std::vector<SceneObject*> heap;
+    for (int i = 0; i < 48; ++i) {
+        float fi = static_cast<float>(i);
+        Vec3 at{-1.2f + static_cast<float>(i % 4) * 0.8f, 0.6f + static_cast<float>(i / 16) * 1.0f,
+                -1.2f + static_cast<float>((i / 4) % 4) * 0.8f};
+        SceneObject* o = scene->createObject("B", at, math::euler(fi * 37, fi * 61, fi * 23));
+        o->addComponent<BoxCollider>()->size = {0.6f, 0.6f, 0.6f};
+        o->addComponent<RigidBody>();
+        heap.push_back(o);
+    }
+    steps(500);
+    int sleeping = 0;
+    for (SceneObject* o : heap) {
+        Vec3 p = o->transform().position();
+        EXPECT_GT(p.y, 0.25f); // none sinks through the floor (0.3 is a box on it)
+        EXPECT_LT(std::fabs(p.x), 1.75f - 0.29f);
+        EXPECT_LT(std::fabs(p.z), 1.75f - 0.29f);
+        sleeping += o->getComponent<RigidBody>()->isSleeping();
+    }
+    EXPECT_EQ(sleeping, static_cast<int>(heap.size()));
+}
+
