@@ -95,7 +95,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(&scene) {
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
-    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_solver = std::make_unique<ContactSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
                                                         m_solver.get(), m_config.get());
     m_filter = std::make_unique<Filter>();
@@ -435,7 +435,7 @@ void PhysicsWorld::rebuildBody(PhysicsActor& a) {
         info.m_startWorldTransform = bodyPose;
         a.obj = std::make_unique<btRigidBody>(info);
         a.obj->setUserPointer(&a);
-        a.writtenPos = a.prevPos = a.currPos = bt.position();
+            a.writtenPos = a.prevPos = a.currPos = bt.position();
         a.writtenRot = a.prevRot = a.currRot = bt.rotation();
         a.mass = -1; // force the settings in
     } else {
@@ -638,6 +638,9 @@ void PhysicsWorld::syncBefore(float dt) {
         Vec3 p = t.position();
         Quat q = t.rotation();
         bool moved = !samePos(p, a.writtenPos) || !sameRot(q, a.writtenRot);
+        // Bullet refreshes the bounds of awake objects itself at the start of the step;
+        // only poses set here need theirs now (a sleeping body set here is woken too).
+        bool placed = moved || b->m_hasMovePos || b->m_hasMoveRot;
         if (a.kinematic) {
             btTransform target(toBt(b->m_hasMoveRot ? b->m_moveRot : q), toBt(b->m_hasMovePos ? b->m_movePos : p));
             if (b->m_hasMovePos || b->m_hasMoveRot) {
@@ -677,7 +680,7 @@ void PhysicsWorld::syncBefore(float dt) {
         }
         b->m_force = b->m_torque = Vec3{};
         b->m_hasMovePos = b->m_hasMoveRot = false;
-        if (a.inWorld) m_world->updateSingleAabb(r);
+        if (placed && a.inWorld) m_world->updateSingleAabb(r);
     }
     for (auto& ap : m_actors)
         if (ap->kind == PhysicsActor::Satellite) placeFollower(*ap);

@@ -23,4 +23,17 @@ inline Collider* colliderOf(const PhysicsActor* a, int childIndex) {
     return a->colliders[0];
 }
 
+// The SSE2 row solvers of PhysicsRowSolver.cpp: the same results as Bullet's own rows,
+// bit for bit, in fewer instructions. Null where the CPU has no SSE2.
+btSingleConstraintRowSolver fastRowSolverGeneric();    // friction rows (two limits)
+btSingleConstraintRowSolver fastRowSolverLowerLimit(); // contact normal rows
+
+// Bullet's sequential impulse solver, solving its rows with the functions above.
+class ContactSolver : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debugDraw) override;
+};
+
 } // namespace physics_detail
