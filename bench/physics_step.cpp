@@ -2,6 +2,8 @@
 // so they do not fall asleep.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "bench/physics_scenes.h"
 
 static void BM_FixedStepTouchingBodies(benchmark::State& state) {
@@ -15,25 +17,43 @@ static void BM_FixedStepTouchingBodies(benchmark::State& state) {
         auto* c = s.createObject("Wall", at, Quat{})->addComponent<BoxCollider>();
         c->size = i < 2 ? Vec3{1, 10, 12} : Vec3{12, 10, 1};
     }
+    // Dropped tilted (each its own turn), so they land as a jumbled heap, touching on
+    // every side, rather than as neat columns that a long run would only later knock over.
     std::vector<RigidBody*> bodies;
     for (int i = 0; i < n; ++i) {
         int x = i % 10, z = (i / 10) % 10, y = i / 100;
-        SceneObject* o = s.createObject("Box", Vec3{-4.5f + x, 0.5f + y * 1.05f, -4.5f + z}, Quat{});
+        float fi = static_cast<float>(i);
+        Quat tilt = math::euler(std::fmod(fi * 37.0f, 90.0f) - 45, std::fmod(fi * 61.0f, 360.0f),
+                                std::fmod(fi * 23.0f, 90.0f) - 45);
+        SceneObject* o = s.createObject("Box", Vec3{-4.5f + x, 0.8f + y * 1.4f, -4.5f + z}, tilt);
         o->addComponent<BoxCollider>()->size = {0.9f, 0.9f, 0.9f};
         auto* rb = o->addComponent<RigidBody>();
         bodies.push_back(rb);
     }
-    for (int i = 0; i < 100; ++i) w.frame(); // settle into a resting pile
+    for (int i = 0; i < 150; ++i) w.frame(); // fall and settle into a heap
+    // Keep every body awake and in contact: a small push to a few each step, turning
+    // round (golden angle) so the pile does not drift against one wall as the run goes on.
     int k = 0;
-    for (auto _ : state) {
-        // Keep every body awake and in contact: a small push to a few each step.
-        for (int j = 0; j < 5; ++j) bodies[(k++) % bodies.size()]->addForce({0.5f, 2, 0}, ForceMode::VelocityChange);
+    auto stir = [&] {
+        for (int j = 0; j < 5; ++j, ++k) {
+            float a = static_cast<float>(k) * 2.39996f;
+            bodies[static_cast<size_t>(k) % bodies.size()]->addForce({0.5f * std::cos(a), 2, 0.5f * std::sin(a)},
+                                                                     ForceMode::VelocityChange);
+        }
         for (RigidBody* b : bodies) b->wakeUp();
         w.frame();
-    }
+    };
+    // Measure the stirred heap, not its first jumble.
+    for (int i = 0; i < 250; ++i) stir();
+    for (auto _ : state) stir();
+    PhysicsStats st = Physics::stats();
     state.counters["bodies"] = n;
+    state.counters["pairs"] = st.touchingPairs;
+    state.counters["points"] = st.contactPoints;
 }
-BENCHMARK(BM_FixedStepTouchingBodies)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+// A shaken heap keeps settling denser (more pairs) the longer it is shaken, so every run
+// measures the same stretch of it: a fixed number of steps.
+BENCHMARK(BM_FixedStepTouchingBodies)->Arg(100)->Arg(500)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // The same count spread over a floor, each body resting on it (one touching pair per
 // body), kept awake.
@@ -70,5 +90,8 @@ static void BM_FixedStepSleepingPile(benchmark::State& state) {
     }
     for (int i = 0; i < 300; ++i) w.frame();
     for (auto _ : state) w.frame();
+    PhysicsStats st = Physics::stats();
+    state.counters["awake"] = st.awakeBodies;
+    state.counters["pairs"] = st.touchingPairs;
 }
 BENCHMARK(BM_FixedStepSleepingPile)->Unit(benchmark::kMicrosecond);

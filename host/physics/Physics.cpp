@@ -92,6 +92,11 @@ void Physics::syncTransforms() {
     if (PhysicsWorld* w = PhysicsWorld::current()) w->refresh(true);
 }
 
+PhysicsStats Physics::stats() {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w ? w->stats() : PhysicsStats{};
+}
+
 namespace {
 class PhysicsSubsystem final : public Subsystem {
 public:

@@ -34,6 +34,14 @@ struct RaycastHit {
 
 enum class TriggerHits { Hit, Ignore };
 
+// What the current scene's world held after its last step (for diagnostics and benches).
+struct PhysicsStats {
+    int bodies = 0;         // dynamic bodies in the world
+    int awakeBodies = 0;    // of those, the ones not sleeping
+    int touchingPairs = 0;  // collider pairs in contact or overlap
+    int contactPoints = 0;  // their points
+};
+
 class Physics {
 public:
     static constexpr int kLayers = 32;
@@ -66,6 +74,9 @@ public:
 
     // Pushes transforms moved by code into the world now (normally done per step).
     static void syncTransforms();
+
+    // Zeroes when no world runs.
+    static PhysicsStats stats();
 };
 
 // The subsystem that runs the world of the engine's current scene each fixed step and

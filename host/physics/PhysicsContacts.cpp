@@ -72,9 +72,14 @@ void PhysicsWorld::collectTouches() {
         t.trigger = trigger;
         m_touches.push_back(t);
     }
-    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& x, const Touch& y) {
-        return x.key < y.key || (x.key == y.key && x.firstPoint < y.firstPoint);
-    });
+    // Sorted by key (manifolds come in no useful order), ties in the order found; through
+    // a list of (key, position) so the sort moves 16 bytes per touch, not the whole touch.
+    m_order.clear();
+    for (size_t i = 0; i < m_touches.size(); ++i) m_order.emplace_back(m_touches[i].key, static_cast<uint32_t>(i));
+    std::sort(m_order.begin(), m_order.end());
+    m_sorted.clear();
+    for (const auto& o : m_order) m_sorted.push_back(m_touches[o.second]);
+    std::swap(m_touches, m_sorted);
     // Rare: two manifolds for one collider pair. Merge them, their points side by side.
     bool dup = false;
     for (size_t i = 1; i < m_touches.size() && !dup; ++i) dup = m_touches[i].key == m_touches[i - 1].key;
@@ -104,11 +109,20 @@ namespace {
 
 enum class EventKind { Begin, Stay, End };
 
-// Every live component of the object, in order; a snapshot, since callbacks may add
-// components or change activation.
-template <class F> void deliverTo(SceneObject& o, std::vector<Component*>& scratch, F&& call) {
+// Whether some component of the object takes the kind of callback (`hook`: HookContacts
+// or HookVolumes); most bodies have none, and then nothing is built for them.
+bool listens(const SceneObject& o, uint16_t hook) {
+    for (auto& c : o.components())
+        if (c->hookMask() & hook) return true;
+    return false;
+}
+
+// Every live component of the object that takes the kind of callback, in order; a
+// snapshot, since callbacks may add components or change activation.
+template <class F> void deliverTo(SceneObject& o, uint16_t hook, std::vector<Component*>& scratch, F&& call) {
     scratch.clear();
-    for (auto& c : o.components()) scratch.push_back(c.get());
+    for (auto& c : o.components())
+        if (c->hookMask() & hook) scratch.push_back(c.get());
     for (size_t i = 0; i < scratch.size(); ++i) {
         Component* c = scratch[i];
         if (c->isActiveAndEnabled()) Scene::guarded(c, "physics callback", [&] { call(c); });
@@ -151,9 +165,11 @@ void PhysicsWorld::deliverCallbacks() {
         SceneObject* targets[2] = {&self->object(), nullptr};
         RigidBody* selfBody = self->m_body;
         if (selfBody && &selfBody->object() != &self->object()) targets[1] = &selfBody->object();
+        const uint16_t hook = t.trigger ? HookVolumes : HookContacts;
+        if (!listens(*targets[0], hook) && !(targets[1] && listens(*targets[1], hook))) return;
         if (t.trigger) {
             for (SceneObject* o : targets)
-                if (o) deliverTo(*o, scratch, [&](Component* c) {
+                if (o) deliverTo(*o, hook, scratch, [&](Component* c) {
                     if (kind == EventKind::Begin) c->onVolumeEnter(*other);
                     else if (kind == EventKind::Stay) c->onVolumeStay(*other);
                     else c->onVolumeExit(*other);
@@ -178,7 +194,7 @@ void PhysicsWorld::deliverCallbacks() {
             }
         }
         for (SceneObject* o : targets)
-            if (o) deliverTo(*o, scratch, [&](Component* c) {
+            if (o) deliverTo(*o, hook, scratch, [&](Component* c) {
                 if (kind == EventKind::Begin) c->onContactBegin(col);
                 else if (kind == EventKind::Stay) c->onContactStay(col);
                 else c->onContactEnd(col);
@@ -206,6 +222,18 @@ void PhysicsWorld::deliverCallbacks() {
         return !e.t->trigger && !awake(e.t->a.get()) && !awake(e.t->b.get());
     });
     run(stays);
-    m_prevTouches = std::move(m_touches);
+    std::swap(m_prevTouches, m_touches); // both keep their room for the next step
     m_touches.clear();
+}
+
+PhysicsStats PhysicsWorld::stats() const {
+    PhysicsStats s;
+    for (const auto& a : m_actors) {
+        if (!a->isDynamic() || !a->inWorld) continue;
+        ++s.bodies;
+        if (a->rigid()->isActive()) ++s.awakeBodies;
+    }
+    s.touchingPairs = static_cast<int>(m_prevTouches.size());
+    for (const Touch& t : m_prevTouches) s.contactPoints += static_cast<int>(t.numPoints);
+    return s;
 }

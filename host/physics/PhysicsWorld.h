@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/physics/Collider.h"
@@ -92,6 +93,7 @@ public:
                  RaycastHit* closest, std::vector<RaycastHit>* all);
 
     size_t actorCount() const { return m_actors.size(); }
+    PhysicsStats stats() const;
     btDiscreteDynamicsWorld& bt() { return *m_world; }
     Scene& scene() const { return *m_scene; }
 
@@ -146,4 +148,6 @@ private:
     };
     std::vector<ContactPoint> m_points;
     std::vector<Touch> m_touches, m_prevTouches;
+    std::vector<std::pair<uint64_t, uint32_t>> m_order; // scratch of collectTouches
+    std::vector<Touch> m_sorted;                         // scratch of collectTouches
 };

@@ -37,6 +37,8 @@ enum HookBits : uint16_t {
     HookAfterFrame = 1 << 2,
     HookOverlay = 1 << 3,
     HookFirstFrame = 1 << 4,
+    HookContacts = 1 << 5, // any of onContactBegin / Stay / End
+    HookVolumes = 1 << 6,  // any of onVolumeEnter / Stay / Exit
     HookAll = 0xFFFF,
 };
 

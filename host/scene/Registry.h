@@ -178,6 +178,16 @@ template <class T> constexpr uint16_t hookMaskOf() {
         m |= HookOverlay;
     if constexpr (!std::is_same_v<decltype(&T::onFirstFrame), void (Component::*)()>)
         m |= HookFirstFrame;
+    using ContactHook = void (Component::*)(const Collision&);
+    if constexpr (!std::is_same_v<decltype(&T::onContactBegin), ContactHook> ||
+                  !std::is_same_v<decltype(&T::onContactStay), ContactHook> ||
+                  !std::is_same_v<decltype(&T::onContactEnd), ContactHook>)
+        m |= HookContacts;
+    using VolumeHook = void (Component::*)(Collider&);
+    if constexpr (!std::is_same_v<decltype(&T::onVolumeEnter), VolumeHook> ||
+                  !std::is_same_v<decltype(&T::onVolumeStay), VolumeHook> ||
+                  !std::is_same_v<decltype(&T::onVolumeExit), VolumeHook>)
+        m |= HookVolumes;
     return m;
 }
 

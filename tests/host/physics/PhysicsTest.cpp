@@ -666,3 +666,40 @@ TEST_F(PhysicsTest, HeapDroppedInAPitSettlesInsideAndSleeps) {
     EXPECT_EQ(sleeping, static_cast<int>(heap.size()));
 }
 
+// ---- who is told -----------------------------------------------------------------------
+
+// Each overrides one callback only: the world hands contacts and volumes only to
+// components that take them, and one override is enough to be among them.
+struct EndsOnly : Behaviour {
+    int ends = 0;
+    void onContactEnd(const Collision&) override { ++ends; }
+};
+struct ExitsOnly : Behaviour {
+    int exits = 0;
+    void onVolumeExit(Collider&) override { ++exits; }
+};
+
+TEST_F(PhysicsTest, AComponentWithOneCallbackGetsItAndOthersAreSkipped) {
+    static_assert((hookMaskOf<EndsOnly>() & HookContacts) && !(hookMaskOf<EndsOnly>() & HookVolumes));
+    static_assert((hookMaskOf<ExitsOnly>() & HookVolumes) && !(hookMaskOf<ExitsOnly>() & HookContacts));
+    static_assert(!(hookMaskOf<RigidBody>() & (HookContacts | HookVolumes)));
+    ground();
+    SceneObject* vol = scene->createObject("Volume", Vec3{5, 3, 0}, Quat{});
+    vol->addComponent<BoxCollider>()->isTrigger = true;
+    auto* exits = vol->addComponent<ExitsOnly>();
+    SceneObject* b = ball("Ball", {0, 0.5f, 0}, 0.5f, false);
+    auto* ends = b->addComponent<EndsOnly>();
+    steps(10);
+    EXPECT_EQ(ends->ends, 0);
+    // Up off the ground and into the volume, then out of it.
+    auto* rb = b->getComponent<RigidBody>();
+    rb->useGravity = false;
+    b->transform().setPosition({5, 3, 0});
+    steps(3);
+    EXPECT_EQ(ends->ends, 1);
+    EXPECT_EQ(exits->exits, 0);
+    b->transform().setPosition({5, 8, 0});
+    steps(3);
+    EXPECT_EQ(exits->exits, 1);
+    EXPECT_EQ(ends->ends, 1);
+}
