@@ -175,6 +175,8 @@ void AudioEngine::advanceFrames(int64_t frames) {
     const int64_t chunk = int64_t(m_block.size() / 2);
     while (frames > 0) {
         int n = int(std::min(frames, chunk));
+        // Frame-locked: the streams hold what this mix needs before it runs.
+        m_mixer->prepareStreams(n);
         m_mixer->render(m_block.data(), n);
         if (m_writer) {
             if (auto r = m_writer->write(m_block.data(), size_t(n)); !r && !m_recordFailed) {

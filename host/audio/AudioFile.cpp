@@ -24,6 +24,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -270,6 +271,12 @@ public:
         const int err = sf_error(m_file.get());
         return err == SF_ERR_NO_ERROR ? std::string() : sf_error_number(err);
     }
+    // Moves to file frame `frame`; false when the decoder cannot (then read on from the
+    // start). The Opus decoder reads straight through only.
+    bool seek(int64_t frame) {
+        if (m_opus || !m_file) return false;
+        return sf_seek(m_file.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+    }
 
 private:
     static bool fileIsOggOpus(const std::string& path) {
@@ -334,6 +341,10 @@ public:
     }
     bool failed() const { return m_error != 0; }
     const char* errorText() const { return src_strerror(m_error); }
+    // Whether the polyphase filter does the work: its output depends on the input
+    // window alone, so a decode started at a multiple of the ratio's denominator
+    // continues the same floats.
+    bool polyphase() const { return m_poly != nullptr; }
 
     // Appends the converted frames of `in` (interleaved) to `out`.
     bool process(const float* in, long frames, bool last, std::vector<float>& out) {
@@ -434,7 +445,10 @@ struct SampleGuard {
         }
     }
     void report(const std::string& name) const {
-        if (nonFinite == 0 && beyond == 0) return;
+        if (auto text = describe(name); !text.empty()) Log::warning(text);
+    }
+    std::string describe(const std::string& name) const {
+        if (nonFinite == 0 && beyond == 0) return {};
         std::string what;
         if (nonFinite) what = std::to_string(nonFinite.load()) + " samples that are not numbers (set to 0)";
         if (beyond) {
@@ -442,7 +456,7 @@ struct SampleGuard {
             what += std::to_string(beyond.load()) + " samples far beyond full scale (up to " + Log::num(peak.load()) +
                     "; clamped to 1)";
         }
-        Log::warning(name + ": the audio holds " + what);
+        return name + ": the audio holds " + what;
     }
     static constexpr float kReportAbove = 2.0f;
 };
@@ -662,6 +676,125 @@ Result<void> decodeAudioFileStreaming(const std::string& path, int targetRate, c
     auto src = Source::openPath(path);
     if (!src) return src.error();
     return decodeFrom(*src, targetRate, onChunk, chunkFrames);
+}
+
+// ---------------------------------------------------------------- piecewise reader
+
+struct AudioFileReader::Impl {
+    Impl(Source s, int rate) : src(std::move(s)), rs(src.info().channels, src.info().samplerate, rate) {}
+    Source src;
+    StreamResampler rs;
+    SampleGuard guard;
+    AudioFileInfo info;
+    std::vector<float> block;   // one decoder block, file rate
+    std::vector<float> pending; // resampler output of the block
+    int64_t seekFrame = 0;      // file frame the decode started at
+    int64_t readTotal = 0;      // file frames read since then
+    int64_t outPos = 0;         // output frame of the next frame the resampler gives
+    int64_t start = 0;          // first output frame handed on
+    bool ended = false;
+};
+
+namespace {
+// File frames decoded ahead of a seek target and thrown away, so the resampler's window
+// is full of real input by the time it reaches the target (its widest filter spans
+// 1024 file frames).
+constexpr int64_t kSeekLeadFrames = 4096;
+
+// The furthest file frame a seek goes to. The Ogg Vorbis decoder lands 88 frames off
+// when asked for a frame on the last page, so in compressed streams (whose end is only
+// estimated anyway) the last two seconds are reached by decoding on from before them.
+int64_t seekLimit(const SF_INFO& sf) {
+    if (frameCountIsExact(sf.format)) return sf.frames;
+    return std::max<int64_t>(sf.frames - 2 * int64_t(sf.samplerate), 0);
+}
+} // namespace
+
+Result<std::unique_ptr<AudioFileReader>> AudioFileReader::open(const std::string& path, int targetRate,
+                                                               int64_t startFrame) {
+    for (bool seekable = true;; seekable = false) {
+        auto src = Source::openPath(path);
+        if (!src) return src.error();
+        const SF_INFO sf = src->info();
+        if (targetRate <= 0) targetRate = sf.samplerate;
+        if (targetRate < 1000 || targetRate > 768000)
+            return makeError(path, "unsupported target sample rate " + std::to_string(targetRate));
+        std::unique_ptr<AudioFileReader> r(new AudioFileReader);
+        r->m_impl = std::make_unique<Impl>(std::move(*src), targetRate);
+        Impl& m = *r->m_impl;
+        if (m.rs.failed()) return makeError(path, std::string("resampler: ") + m.rs.errorText());
+        m.info.channels = sf.channels;
+        m.info.sampleRate = sf.samplerate;
+        m.info.frames = sf.frames;
+        m.info.format = formatName(sf.format);
+        m.start = std::max<int64_t>(startFrame, 0);
+        if (m.start == 0 || !seekable) return r;
+        // Where to start decoding so that output frame `start` comes out as it would from
+        // frame 0: the same frame at the file's own rate; with the polyphase filter a
+        // file frame that is a multiple of the ratio's denominator, far enough ahead.
+        int64_t seekTo = 0, outAt = 0;
+        if (targetRate == sf.samplerate) {
+            seekTo = outAt = std::max<int64_t>(std::min<int64_t>(m.start, seekLimit(sf)), 0);
+        } else {
+            const int64_t g = std::gcd(int64_t(sf.samplerate), int64_t(targetRate));
+            const int64_t up = targetRate / g, down = sf.samplerate / g;
+            int64_t in = int64_t(double(m.start) * double(sf.samplerate) / double(targetRate)) - kSeekLeadFrames;
+            in = std::min<int64_t>(in, seekLimit(sf));
+            if (in > 0 && m.rs.polyphase()) {
+                seekTo = in / down * down;
+                outAt = seekTo / down * up;
+            } else if (in > 0) {
+                seekTo = in;
+                outAt = int64_t(std::llround(double(in) * double(targetRate) / double(sf.samplerate)));
+            }
+        }
+        if (seekTo == 0) return r;
+        if (m.src.seek(seekTo)) {
+            m.seekFrame = seekTo;
+            m.outPos = outAt;
+            return r;
+        }
+        // A file the decoder cannot seek in is read from its start (and the frames before
+        // the start thrown away): slower, the same samples.
+    }
+}
+
+AudioFileReader::~AudioFileReader() = default;
+
+const AudioFileInfo& AudioFileReader::info() const { return m_impl->info; }
+int64_t AudioFileReader::position() const { return std::max(m_impl->outPos, m_impl->start); }
+bool AudioFileReader::finished() const { return m_impl->ended; }
+std::string AudioFileReader::cleanedReport() const { return m_impl->guard.describe(m_impl->src.name()); }
+
+Result<bool> AudioFileReader::read(std::vector<float>& out) {
+    Impl& m = *m_impl;
+    if (m.ended) return false;
+    const int ch = m.info.channels;
+    m.block.resize(size_t(kReadFrames) * size_t(ch));
+    const sf_count_t got = m.src.read(m.block.data(), kReadFrames);
+    m.guard.clean(m.block.data(), size_t(got) * size_t(ch));
+    m.readTotal += got;
+    const bool end = got == 0;
+    if (end) {
+        m.ended = true;
+        const int64_t total = m.seekFrame + m.readTotal;
+        if (std::string err = m.src.readError(); !err.empty())
+            return makeError(m.src.name(), "truncated or corrupt audio data: " + err);
+        if (total < m.info.frames && frameCountIsExact(m.src.info().format))
+            return makeError(m.src.name(), "truncated audio file: the header promises " + std::to_string(m.info.frames) +
+                                               " frames, the data holds " + std::to_string(total));
+        if (total == 0) return makeError(m.src.name(), "no audio frames in the file");
+    }
+    m.pending.clear();
+    if (!m.rs.process(m.block.data(), long(got), end, m.pending)) {
+        m.ended = true;
+        return makeError(m.src.name(), std::string("resampler: ") + m.rs.errorText());
+    }
+    const int64_t frames = int64_t(m.pending.size()) / ch;
+    const int64_t drop = std::clamp<int64_t>(m.start - m.outPos, 0, frames);
+    out.insert(out.end(), m.pending.begin() + long(drop * ch), m.pending.end());
+    m.outPos += frames;
+    return !end;
 }
 
 Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate) {

@@ -56,6 +56,40 @@ using PcmChunkFn = std::function<bool(const PcmBuffer& chunk)>;
 Result<void> decodeAudioFileStreaming(const std::string& path, int targetRate,
                                       const PcmChunkFn& onChunk, size_t chunkFrames = 65536);
 
+// Decodes a file piece by piece from any output frame on, for playing a long song
+// without holding it whole. Each read() decodes one block of the file (16384 frames at
+// its own rate) and appends what it gives at `targetRate`, interleaved with the file's
+// channel count (a read that is still on its way to the start frame may append
+// nothing). From frame 0 the pieces concatenate to decodeAudioFile's samples; from a
+// later frame they are the same samples wherever the decoder seeks exactly and the
+// ratio is rational (lossless files at any common rate), the nearest the decoder's own
+// seek gives otherwise.
+class AudioFileReader {
+public:
+    static Result<std::unique_ptr<AudioFileReader>> open(const std::string& path, int targetRate = 48000,
+                                                         int64_t startFrame = 0);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    const AudioFileInfo& info() const;
+    // True while more may follow; false once the end is reached (what this read appended
+    // is the last). An error (the data stops with a read error, or sooner than the header
+    // promised) also ends the reader.
+    Result<bool> read(std::vector<float>& out);
+    bool finished() const;
+    // Output frame of the next frame read() appends.
+    int64_t position() const;
+    // The warning for samples that had to be cleaned so far (not numbers, far beyond
+    // full scale), as decodeAudioFile logs it; "" when none were.
+    std::string cleanedReport() const;
+
+private:
+    AudioFileReader() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
 // Sample-rate conversion with a band-limited sinc resampler; keeps the channel count.
 // The output has round(frames * targetRate / sampleRate) frames and no added delay.
 Result<PcmBuffer> resample(const PcmBuffer& in, int targetRate);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/audio/AudioClip.h"
+#include "host/core/Log.h"
 
 namespace {
 constexpr uint32_t kMainActive = 1, kShotActive = 2, kPaused = 4;
@@ -17,6 +18,7 @@ Mixer::Mixer()
       m_pub(new Published[kMaxSources]) {
     m_backlog.reserve(256);
     m_releaseBacklog.reserve(kMaxSources * (kMaxOneShots + 1));
+    m_fileBacklog.reserve(kMaxSources * (kMaxOneShots + 1) + kMaxSources);
 }
 
 Mixer::~Mixer() = default;
@@ -36,11 +38,41 @@ void Mixer::retain(const std::shared_ptr<const AudioClip>& clip) {
     ++e.second;
 }
 
+ClipStream* Mixer::openStream(const AudioClip& clip, int64_t frame) {
+    if (!clip.streamed() || clip.empty()) return nullptr;
+    auto s = ClipStream::open(clip, frame);
+    if (!s) {
+        clip.markUnplayable(s.error().message());
+        return nullptr;
+    }
+    ClipStream* raw = s->get();
+    m_files.emplace(raw, *s);
+    m_worker.add(*s);
+    return raw;
+}
+
+void Mixer::prepareStreams(int frames) {
+    for (auto& [raw, s] : m_files) s->ensure(frames);
+}
+
 void Mixer::collect() {
     const AudioClip* c = nullptr;
     while (m_released.pop(c)) {
         auto it = m_retained.find(c);
         if (it != m_retained.end() && --it->second.second <= 0) m_retained.erase(it);
+    }
+    // What the streams' voices ran into, then the streams they are done with.
+    for (auto& [raw, s] : m_files)
+        for (auto& text : s->takeWarnings())
+            if (m_told.insert(text).second) Log::warning(text);
+    ClipStream* f = nullptr;
+    while (m_releasedFiles.pop(f)) {
+        auto it = m_files.find(f);
+        if (it == m_files.end()) continue;
+        for (auto& text : it->second->takeWarnings())
+            if (m_told.insert(text).second) Log::warning(text);
+        m_worker.remove(f);
+        m_files.erase(it);
     }
     size_t sent = 0;
     while (sent < m_backlog.size() && m_commands.push(m_backlog[sent])) ++sent;
@@ -83,6 +115,7 @@ void Mixer::destroySource(int id) {
     Model& m = m_model[size_t(id)];
     send(Command{Op::Detach, id});
     m_tapGraveyard.emplace_back(m_seq, std::move(m.tap));
+    m.mainClip.reset();
     m.used = false;
 }
 
@@ -90,13 +123,15 @@ void Mixer::play(int id, const std::shared_ptr<const AudioClip>& clip, int64_t s
     if (!valid(id)) return;
     Model& m = snapshot(id);
     Command c{Op::Play, id};
+    c.a = std::max<int64_t>(startFrame, 0);
+    c.b = std::max<int64_t>(delayFrames, 0);
     if (clip) {
-        clip->decode();
+        c.file = openStream(*clip, c.a);
         retain(clip);
         c.clip = clip.get();
     }
-    c.a = std::max<int64_t>(startFrame, 0);
-    c.b = std::max<int64_t>(delayFrames, 0);
+    // Kept for seeks, which open a new stream of it (holds no samples, so it may be kept).
+    m.mainClip = clip && clip->streamed() ? clip : nullptr;
     m.mainActive = clip && !clip->empty();
     m.paused = false;
     m.pos = c.a;
@@ -120,6 +155,7 @@ void Mixer::stop(int id) {
     Model& m = snapshot(id);
     m.mainActive = m.shots = m.paused = false;
     m.pos = 0;
+    m.mainClip.reset();
     send(Command{Op::Stop, id});
 }
 
@@ -129,16 +165,24 @@ void Mixer::seek(int id, int64_t frame) {
     m.pos = std::max<int64_t>(frame, 0);
     Command c{Op::Seek, id};
     c.a = m.pos;
+    // A streamed clip seeks by a stream that starts there (opened here, so the mixer
+    // thread only swaps it in).
+    if (m.mainClip && m.mainClip->streamed()) {
+        int64_t len = m.mainClip->samples();
+        if (len > 0 && c.a >= len) c.a = len; // the end: the voice ends, or wraps when looping
+        c.file = openStream(*m.mainClip, c.a);
+        if (!c.file) return;
+    }
     send(c);
 }
 
 void Mixer::playOneShot(int id, const std::shared_ptr<const AudioClip>& clip, float scale) {
     if (!valid(id) || !clip) return;
-    clip->decode();
     Model& m = snapshot(id);
+    Command c{Op::OneShot, id};
+    c.file = openStream(*clip, 0);
     if (!clip->empty()) m.shots = true;
     retain(clip);
-    Command c{Op::OneShot, id};
     c.clip = clip.get();
     c.f = std::isfinite(scale) ? scale : 0.0f;
     send(c);
@@ -232,6 +276,19 @@ void Mixer::release(const AudioClip* clip) {
     }
 }
 
+void Mixer::releaseFile(ClipStream* file) {
+    if (!file) return;
+    if (!m_fileBacklog.empty() || !m_releasedFiles.push(file)) {
+        if (m_fileBacklog.size() < m_fileBacklog.capacity()) m_fileBacklog.push_back(file);
+    }
+}
+
+void Mixer::release(Voice& v) {
+    release(v.clip);
+    releaseFile(v.file);
+    v = Voice{};
+}
+
 void Mixer::apply(const Command& c) {
     Live& s = m_live[size_t(c.slot)];
     switch (c.op) {
@@ -244,14 +301,16 @@ void Mixer::apply(const Command& c) {
         m_pub[c.slot].attachFrame.store(m_rendered.load(std::memory_order_relaxed), std::memory_order_release);
         break;
     case Op::Detach:
-        release(s.main.clip);
-        for (auto& v : s.shots) release(v.clip);
+        release(s.main);
+        for (auto& v : s.shots) release(v);
         s = Live{};
         break;
     case Op::Play:
-        release(s.main.clip);
-        s.main = Voice{c.clip, c.a, c.b, 1.0f, c.clip != nullptr};
-        if (c.clip && c.clip->stream()) {
+        release(s.main);
+        s.main = Voice{c.clip, c.a, c.b, 1.0f, c.clip != nullptr, c.file};
+        if (c.file) {
+            // Streamed: the stream starts where asked and knows the clip's end.
+        } else if (c.clip && c.clip->stream()) {
             s.main.pos = 0; // a feed plays what has arrived; its writer decides what that is
         } else if (c.clip && c.a >= c.clip->samples()) {
             // Starting at or past the end: a looping clip wraps, any other plays nothing.
@@ -267,15 +326,24 @@ void Mixer::apply(const Command& c) {
     case Op::Pause: s.paused = true; break;
     case Op::Unpause: s.paused = false; break;
     case Op::Stop:
-        release(s.main.clip);
-        s.main = Voice{};
-        for (auto& v : s.shots) {
-            release(v.clip);
-            v = Voice{};
-        }
+        release(s.main);
+        for (auto& v : s.shots) release(v);
         s.paused = false;
         break;
     case Op::Seek:
+        if (c.file) {
+            // A stream that starts at the new place replaces the voice's; a voice that
+            // ended in the meantime has nothing to seek.
+            if (s.main.active && s.main.file) {
+                releaseFile(s.main.file);
+                s.main.file = c.file;
+                s.main.pos = c.a;
+            } else {
+                releaseFile(c.file);
+            }
+            break;
+        }
+        if (s.main.file) break; // a streamed voice seeks by a new stream only
         if (s.main.clip && s.main.clip->stream()) break; // a live feed has no position to seek
         s.main.pos = c.a;
         if (s.main.clip) {
@@ -292,8 +360,8 @@ void Mixer::apply(const Command& c) {
             }
             if (s.oneShotOrder[i] < s.oneShotOrder[pick]) pick = i;
         }
-        release(s.shots[pick].clip);
-        s.shots[pick] = Voice{c.clip, 0, 0, c.f, true};
+        release(s.shots[pick]);
+        s.shots[pick] = Voice{c.clip, 0, 0, c.f, true, c.file};
         s.oneShotOrder[pick] = ++m_oneShotCounter;
         break;
     }
@@ -319,6 +387,7 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames, bool write)
         i = int(skip);
         silence(0, i);
     }
+    if (v.file) return renderFileVoice(v, loop, dst, i, frames, write);
     const int ch = v.clip->channels();
     const float g = v.scale;
     if (AudioStream* stream = v.clip->stream()) {
@@ -384,6 +453,41 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames, bool write)
     return true;
 }
 
+// The part of renderVoice for a streamed clip: frames [i, frames) of dst from its ring.
+bool Mixer::renderFileVoice(Voice& v, bool loop, float* dst, int i, int frames, bool write) {
+    ClipStream& file = *v.file;
+    const int ch = file.channels();
+    const float g = v.scale;
+    float tmp[2 * kBlock];
+    float* d = dst + size_t(i) * 2;
+    const ClipStream::Played p = file.play(tmp, frames - i, loop);
+    if (p.length >= 0) v.clip->noteLength(p.length);
+    const int k = p.frames;
+    if (ch == 2) {
+        if (write)
+            for (int j = 0; j < 2 * k; ++j) d[j] = g * tmp[j];
+        else
+            for (int j = 0; j < 2 * k; ++j) d[j] += g * tmp[j];
+    } else {
+        if (write)
+            for (int j = 0; j < k; ++j) d[2 * j] = d[2 * j + 1] = g * tmp[j];
+        else
+            for (int j = 0; j < k; ++j) {
+                float x = g * tmp[j];
+                d[2 * j] += x;
+                d[2 * j + 1] += x;
+            }
+    }
+    if (write && i + k < frames) std::memset(dst + size_t(i + k) * 2, 0, size_t(frames - i - k) * 2 * sizeof(float));
+    if (p.ended) {
+        v.active = false;
+        v.pos = 0;
+        return false;
+    }
+    v.pos = file.position();
+    return true;
+}
+
 void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t frame0) {
     bool sounding = !s.paused && (s.main.active || [&] {
         for (auto& v : s.shots)
@@ -426,16 +530,14 @@ void Mixer::renderSlot(Live& s, float* out, float* scratch, int frames, int64_t 
         const AudioClip* before = s.main.clip;
         if (!render(s.main, s.loop)) {
             release(before);
+            releaseFile(s.main.file);
             s.main.clip = nullptr;
+            s.main.file = nullptr;
         }
     }
     for (auto& v : s.shots) {
         if (!v.active) continue;
-        const AudioClip* before = v.clip;
-        if (!render(v, false)) {
-            release(before);
-            v = Voice{};
-        }
+        if (!render(v, false)) release(v);
     }
     if (!written) std::memset(scratch, 0, size_t(frames) * 2 * sizeof(float));
     // One pass: the tap gets what the source played (before its gain, one ring per
@@ -490,6 +592,8 @@ void Mixer::render(float* out, int frames) {
         if (!m_released.push(m_releaseBacklog[i])) break;
         m_releaseBacklog.erase(m_releaseBacklog.begin() + long(i));
     }
+    while (!m_fileBacklog.empty() && m_releasedFiles.push(m_fileBacklog.front()))
+        m_fileBacklog.erase(m_fileBacklog.begin());
     Command c;
     uint64_t lastSeq = 0;
     while (m_commands.pop(c)) {

@@ -3,6 +3,12 @@
 // output with a per-slot gain. Each slot also keeps a ring of what it played (before
 // its gain) so the main thread can read the most recent samples of any channel.
 //
+// A long clip (a song) is played from its file: each voice that plays one gets a
+// ClipStream, a ring the decoder worker keeps filled ahead of it. When the output is
+// frame-locked (the virtual sink mixes on the main thread), prepareStreams() fills the
+// rings with what the next mix needs before it runs, so what is mixed never depends on
+// how far the worker got.
+//
 // Two sides, two threads:
 //   main thread   createSource/destroySource, play/pause/stop/seek/oneShot, setGain,
 //                 state queries, tap reads, collect()
@@ -16,9 +22,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "host/audio/ClipStream.h"
 #include "host/audio/SpscQueue.h"
 
 class AudioClip;
@@ -69,8 +78,15 @@ public:
     int64_t renderedFrames() const { return m_rendered.load(std::memory_order_acquire); }
 
     // Drops the clips the mixer thread has finished with, and sends commands that did
-    // not fit into the queue earlier. Call once per frame.
+    // not fit into the queue earlier; logs what streamed voices ran into. Call once per
+    // frame.
     void collect();
+    // Frame-locked output: decodes (on this thread) what every streamed voice needs for
+    // the next `frames` frames of render(). With a device it is not needed: the worker
+    // keeps the rings filled.
+    void prepareStreams(int frames);
+    // Streams open for voices (diagnostics and tests).
+    size_t openStreams() const { return m_files.size(); }
 
     // ---- mixer thread ----
     // Adds nothing, replaces: writes `frames` interleaved stereo frames to `out`.
@@ -82,6 +98,7 @@ private:
         Op op{};
         int slot = 0;
         const AudioClip* clip = nullptr;
+        ClipStream* file = nullptr;
         int64_t a = 0, b = 0;
         float f = 0;
         uint64_t seq = 0;
@@ -93,6 +110,7 @@ private:
         int64_t delay = 0;
         float scale = 1;
         bool active = false;
+        ClipStream* file = nullptr; // a streamed clip's ring
     };
     // Mixer-thread state of a slot.
     struct Live {
@@ -123,14 +141,21 @@ private:
         int64_t pos = 0;
         uint64_t lastSeq = 0;
         std::unique_ptr<float[]> tap;
+        std::shared_ptr<const AudioClip> mainClip; // a streamed clip the main voice was last started with
     };
 
     void send(Command c);
     void retain(const std::shared_ptr<const AudioClip>& clip);
     void apply(const Command& c);
     void release(const AudioClip* clip);
+    void release(Voice& v); // its clip and its stream; the voice is left empty
+    void releaseFile(ClipStream* file);
+    // A stream of `clip` from `frame` for a new voice (main thread); nullptr when the clip
+    // does not stream, or its file cannot be opened any more (then it is empty).
+    ClipStream* openStream(const AudioClip& clip, int64_t frame);
     void renderSlot(Live& s, float* out, float* scratch, int frames, int64_t frame0);
     static bool renderVoice(Voice& v, bool loop, float* dst, int frames, bool write);
+    static bool renderFileVoice(Voice& v, bool loop, float* dst, int i, int frames, bool write);
     bool pendingFor(int id) const;
     bool valid(int id) const { return id >= 0 && id < kMaxSources && m_model[size_t(id)].used; }
     Model& snapshot(int id); // the model, brought up to the answers given now
@@ -142,10 +167,15 @@ private:
     std::unordered_map<const AudioClip*, std::pair<std::shared_ptr<const AudioClip>, int>> m_retained;
     // Rings of destroyed slots, freed once the mixer thread has applied their detach.
     std::vector<std::pair<uint64_t, std::unique_ptr<float[]>>> m_tapGraveyard;
+    // Streams of voices, kept until the mixer thread hands them back.
+    std::unordered_map<const ClipStream*, std::shared_ptr<ClipStream>> m_files;
+    std::unordered_set<std::string> m_told; // stream warnings logged (each once per file)
+    ClipStreamWorker m_worker;              // after m_files: stopped before they go
 
     // mixer side
     std::vector<Live> m_live;
     std::vector<const AudioClip*> m_releaseBacklog;
+    std::vector<ClipStream*> m_fileBacklog;
     uint64_t m_oneShotCounter = 0;
     std::unique_ptr<float[]> m_scratch;
 
@@ -158,4 +188,5 @@ private:
     mutable std::atomic<int64_t> m_readMark{0};
     SpscQueue<Command, 8192> m_commands;
     SpscQueue<const AudioClip*, 8192> m_released;
+    SpscQueue<ClipStream*, 8192> m_releasedFiles;
 };

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,67 @@ TEST(AudioFile, DecodeResamplesToTheTargetRateAndStreamingMatchesWhole) {
 }
 
 // Every kind of bad file gives an error that names the file and says what is wrong.
+// The piecewise reader a streamed song plays through: from frame 0 and from any later
+// frame it gives exactly the samples of the whole decode from there on, at every rate
+// the resampler converts by a fixed ratio, for mono, stereo and more channels.
+TEST(AudioFile, ReaderFromAnyFrameGivesTheWholeDecodesSamples) {
+    ScratchDir dir;
+    struct Case {
+        const char* file;
+        int rate;
+        int channels;
+    };
+    const Case cases[] = {
+        {"stereo-44k.flac", 44100, 2}, {"mono-48k.wav", 48000, 1}, {"six-32k.wav", 32000, 6}, {"stereo-22k.flac", 22050, 2},
+        {"stereo-44k.ogg", 44100, 2},  {"stereo-48k.opus", 48000, 2}, {"stereo-44k.mp3", 44100, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        const std::string ext = std::filesystem::path(path).extension().string();
+        if (ext == ".ogg" || ext == ".opus" || ext == ".mp3") {
+            // Lossy files are made by their encoders, where installed.
+            const std::string wav = path + ".wav";
+            ASSERT_TRUE(writeAudioFile(wav, testsig::chirp(2.5, c.rate, c.channels)).ok());
+            const std::string cmd = (ext == ".ogg"    ? "oggenc --quiet -o '" + path + "' '" + wav + "'"
+                                     : ext == ".opus" ? "opusenc --quiet '" + wav + "' '" + path + "'"
+                                                      : "sox '" + wav + "' '" + path + "'") +
+                                    " >/dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0) continue;
+        } else {
+            ASSERT_TRUE(writeAudioFile(path, testsig::chirp(2.5, c.rate, c.channels)).ok());
+        }
+        auto whole = decodeAudioFile(path, 48000);
+        ASSERT_TRUE(whole.ok()) << whole.error().message();
+        const int64_t total = int64_t(whole->frames());
+        const size_t ch = size_t(c.channels);
+        for (int64_t start : {int64_t(0), int64_t(1), int64_t(777), int64_t(160 * 147 + 3), total / 3, total - 5, total,
+                              total + 500}) {
+            SCOPED_TRACE(start);
+            auto reader = AudioFileReader::open(path, 48000, start);
+            ASSERT_TRUE(reader.ok()) << reader.error().message();
+            EXPECT_EQ((*reader)->info().channels, c.channels);
+            if (ext != ".opus") {
+                EXPECT_EQ((*reader)->info().sampleRate, c.rate);
+            }
+            std::vector<float> got;
+            int reads = 0;
+            for (;; ++reads) {
+                ASSERT_LT(reads, 1000) << "the reader never ends";
+                auto more = (*reader)->read(got);
+                ASSERT_TRUE(more.ok()) << more.error().message();
+                if (!*more) break;
+            }
+            EXPECT_TRUE((*reader)->finished());
+            EXPECT_EQ((*reader)->position(), std::max(total, start));
+            const int64_t from = std::min(start, total);
+            ASSERT_EQ(got.size(), size_t(total - from) * ch);
+            auto first = std::mismatch(got.begin(), got.end(), whole->samples.begin() + long(size_t(from) * ch));
+            EXPECT_TRUE(first.first == got.end())
+                << "first difference at frame " << from + int64_t(size_t(first.first - got.begin()) / ch);
+        }
+    }
+}
+
 TEST(AudioFile, BadFilesNameTheFileAndTheReason) {
     ScratchDir dir;
     std::string good = dir.file("good.wav");

@@ -41,6 +41,25 @@ inline PcmBuffer ramp(size_t frames, int channels = 2, float step = 1.0f / 65536
     return b;
 }
 
+// A rising sweep, a different one on each channel (faster and shifted per channel):
+// no two frames alike, nor two channels, so a sample out of place or a channel swapped
+// shows.
+inline PcmBuffer chirp(double seconds, int rate = 48000, int channels = 2, double f0 = 60.0, double f1 = 6000.0,
+                       float amp = 0.6f) {
+    PcmBuffer b;
+    b.channels = channels;
+    b.sampleRate = rate;
+    size_t n = size_t(std::llround(seconds * rate));
+    b.samples.resize(n * size_t(channels));
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        double phase = 2.0 * M_PI * (f0 * t + (f1 - f0) * t * t / (2.0 * seconds));
+        for (int c = 0; c < channels; ++c)
+            b.samples[i * size_t(channels) + size_t(c)] = amp * float(std::sin(phase * (1.0 + 0.1 * c) + c));
+    }
+    return b;
+}
+
 // A folder of its own per test, removed afterwards.
 class ScratchDir {
 public:

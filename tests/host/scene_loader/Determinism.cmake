@@ -1,11 +1,14 @@
-# Runs one headless scenario twice with one seed and fails if the traces differ.
+# Runs one headless scenario twice with one seed and fails if the traces or the sound
+# heard (--audio-out: the songs stream from their files, so this covers the decoder
+# keeping pace with the frame-locked output) differ.
 #   cmake -DPLAYER=<beatscape> -DOUT=<dir> -DSOURCE=<source dir> -P Determinism.cmake
 file(MAKE_DIRECTORY "${OUT}")
 set(args --headless --seed 42 --scene 0 --seconds 25
          --input "${SOURCE}/tests/host/scene_loader/determinism_input.json"
          --trace-events OnBeatRecognized,On_TouchStart,On_SwipeDetected,On_Click,On_Motion)
 foreach(run a b)
-  execute_process(COMMAND "${PLAYER}" ${args} --trace "${OUT}/${run}.jsonl"
+  file(REMOVE "${OUT}/${run}.wav")
+  execute_process(COMMAND "${PLAYER}" ${args} --trace "${OUT}/${run}.jsonl" --audio-out "${OUT}/${run}.wav"
                   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run} exited with ${rc}:\n${err}")
@@ -43,4 +46,20 @@ file(READ "${OUT}/b.jsonl" tb)
 if(NOT ta STREQUAL tb)
   message(FATAL_ERROR "the traces differ (byte for byte)")
 endif()
-message(STATUS "identical traces: ${na} lines")
+file(SIZE "${OUT}/a.wav" wa)
+file(SIZE "${OUT}/b.wav" wb)
+# 25 s of 48 kHz stereo float, and something heard in it.
+if(wa LESS 9600000)
+  message(FATAL_ERROR "the recording is ${wa} bytes, short of 25 s")
+endif()
+file(SHA256 "${OUT}/a.wav" ha)
+file(SHA256 "${OUT}/b.wav" hb)
+if(NOT ha STREQUAL hb OR NOT wa EQUAL wb)
+  message(FATAL_ERROR "the recordings differ (${wa} and ${wb} bytes)")
+endif()
+# 20 s in, a song plays: a stretch of it is not all zeros.
+file(READ "${OUT}/a.wav" mid OFFSET 7680000 LIMIT 4096 HEX)
+if(mid MATCHES "^0*$")
+  message(FATAL_ERROR "the recording is silent 20 s in")
+endif()
+message(STATUS "identical traces: ${na} lines; identical recordings: ${wa} bytes")
