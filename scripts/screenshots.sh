@@ -38,7 +38,8 @@ for s in "9 samples" "10 diagnostics"; do
 done
 
 # The play samples, each mid-play with a scripted controller: the bowling ball among the
-# pins just after a throw, the steered ball on its way to the ring.
+# pins just after a throw, the steered ball on its way to the ring, the laser on the
+# first target of the shooting range.
 cat > "$tmp/bowling.json" <<'JSON'
 [
   { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [25, 0, 0] } },
@@ -55,7 +56,13 @@ cat > "$tmp/steering.json" <<'JSON'
   { "t": 1.0, "step": true, "headset": { "touching": true, "touchPosition": [0.45, 0.9] } }
 ]
 JSON
-for s in "11 bowling 4" "12 steering 2"; do
+cat > "$tmp/shooting.json" <<'JSON'
+[
+  { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [0, 0, 0] } },
+  { "t": 2.3, "step": true, "headset": { "orientation": [-5.1, -3.04, 0] } }
+]
+JSON
+for s in "11 bowling 4" "12 steering 2" "13 shooting 3"; do
   set -- $s
   frame=$(printf '%06d' $(( $3 * 60 )))
   "$player" --headless --scene "$1" --seed 5 --seconds "$3.1" --input "$tmp/$2.json" \

@@ -42,6 +42,7 @@ void CircleWaveform::Bump(bool switchSign) {
     if (switchSign) sign = -sign;
     radius = startRadius + visuals::bandLevel(*s, audioIndex, frequencyRange, useAudioFile) * sign *
                                amplitude * s->globalSensitivity;
+    if (OnBump.wanted()) OnBump.raise(transform().path(), radius);
 }
 
 void CircleWaveform::PositionObjects() {

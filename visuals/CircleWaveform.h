@@ -3,8 +3,10 @@
 // the level, optionally alternating in and out) are for scene-bound action lists.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "host/core/Event.h"
 #include "visuals/VisualsCommon.h"
 
 class CircleWaveform : public Behaviour {
@@ -18,6 +20,10 @@ public:
     float lerpSpeed = 10;
     bool useAudioFile = false;
     bool useWaveform = true;
+
+    // The ring's path and its new radius after each Bump, for the trace
+    // (`--trace-events OnBump`).
+    static inline Event<std::string, float> OnBump{"CircleWaveform.OnBump"};
 
     void Boost(float multiplier);
     void Bump(bool switchSign);

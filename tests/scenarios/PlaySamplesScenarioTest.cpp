@@ -1,7 +1,7 @@
 // The play samples through the player, each headless with an input script and checked
-// from the trace: bowling knocks pins down, steering rolls the ball into the ring, and
-// every sample opened without a controller says so on its panel and leaves for the
-// samples menu on its own.
+// from the trace: bowling knocks pins down, steering rolls the ball into the ring,
+// turn-and-shoot hits its targets, and every sample opened without a controller says
+// so on its panel and leaves for the samples menu on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +19,18 @@ using scenario::Traced;
 constexpr int kSamplesMenu = 9;
 constexpr int kBowling = 11;
 constexpr int kSteering = 12;
+constexpr int kShooting = 13;
+
 
 double num(const json::Value& v, size_t i) {
     return v.items.at(i).number;
+}
+
+struct Vec3d {
+    double x, y, z;
+};
+Vec3d at(const json::Value& v) {
+    return {num(v, 0), num(v, 1), num(v, 2)};
 }
 
 std::vector<Traced> named(const std::vector<Traced>& events, const std::string& name) {
@@ -140,12 +149,100 @@ TEST(PlaySamples, SteeringWithoutTheThumbTheBallStaysPut) {
     fs::remove_all(r.dir);
 }
 
+TEST(PlaySamples, ShootingTurnAndHitTheTargetsWithTheLaserThenTheGaze) {
+    // Targets stand up every 2 s, 7 m out: ahead, 35 degrees right, 120 degrees right
+    // and 160 degrees right, each drifting sideways at 0.3 m/s. The script aims the
+    // hand where each one will be and pulls the trigger; before the third it swipes the
+    // pad to turn 90 degrees right. Then it presses Gaze on the panel (which turns with
+    // the listener), swipes another 67.5 degrees and shoots the fourth by looking at it.
+    const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir("shooting"), R"([
+      { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3], "orientation": [0, 0, 0] } },
+      { "t": 2.3, "step": true, "headset": { "orientation": [-5.1, -3.04, 0] } },
+      { "t": 2.5, "headset": { "trigger": true } },
+      { "t": 2.6, "headset": { "trigger": false } },
+      { "t": 4.3, "step": true, "headset": { "orientation": [-9.4, 33.72, 0] } },
+      { "t": 4.5, "headset": { "trigger": true } },
+      { "t": 4.6, "headset": { "trigger": false } },
+      { "t": 5.0, "step": true, "headset": { "touching": true, "touchPosition": [-0.675, 0] } },
+      { "t": 5.5, "headset": { "touching": true, "touchPosition": [0.675, 0] } },
+      { "t": 5.55, "step": true, "headset": { "touching": false } },
+      { "t": 6.3, "step": true, "headset": { "orientation": [-6.87, 28.45, 0] } },
+      { "t": 6.5, "headset": { "trigger": true } },
+      { "t": 6.6, "headset": { "trigger": false } },
+      { "t": 7.0, "step": true, "headset": { "orientation": [7.12, -34.88, 0] } },
+      { "t": 7.2, "headset": { "trigger": true } },
+      { "t": 7.3, "headset": { "trigger": false } },
+      { "t": 7.6, "step": true, "headset": { "touching": true, "touchPosition": [-0.50625, 0] } },
+      { "t": 8.1, "headset": { "touching": true, "touchPosition": [0.50625, 0] } },
+      { "t": 8.15, "step": true, "headset": { "touching": false } },
+      { "t": 9.0, "headset": { "trigger": true } },
+      { "t": 9.1, "headset": { "trigger": false } },
+      { "t": 10.0, "headset": { "back": true } },
+      { "t": 10.1, "headset": { "back": false } } ])",
+        "--seed 5 --seconds 11 --scene 13 "
+        "--trace-events OnTargetSpawned,OnTargetHit,OnTargetMissed,OnHighlight,OnBump,OnPanelText,OnUiEvent");
+    ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    const std::vector<Traced> events = r.events();
+    const std::vector<Traced> spawns = named(events, "TargetRange.OnTargetSpawned");
+    const std::vector<Traced> hits = named(events, "ShootingTarget.OnTargetHit");
+    ASSERT_GE(spawns.size(), 4u);
+    ASSERT_EQ(hits.size(), 4u) << "every target shot";
+    EXPECT_TRUE(named(events, "ShootingTarget.OnTargetMissed").empty());
+    const std::vector<Traced> bumps = named(events, "CircleWaveform.OnBump");
+    ASSERT_EQ(bumps.size(), 4u) << "the ring jumps at every hit";
+    const std::vector<Traced> lit = named(events, "ShootingTarget.OnHighlight");
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("target " + std::to_string(i + 1));
+        // Each hit falls between its own target's rising and the next one's.
+        EXPECT_GT(hits[i].t, spawns[i].t);
+        if (i + 1 < spawns.size()) EXPECT_LT(hits[i].t, spawns[i + 1].t);
+        // It drifted from where it stood up, sideways (round the listener) at 0.3 m/s.
+        const Vec3d from = at(spawns[i].args.items.at(2)), to = at(hits[i].args.items.at(1));
+        const double moved = std::hypot(to.x - from.x, to.z - from.z);
+        EXPECT_NEAR(moved, 0.3 * (hits[i].t - spawns[i].t), 0.03);
+        EXPECT_NEAR(to.y, from.y, 1e-4);
+        EXPECT_NEAR(((to.x - from.x) * from.x + (to.z - from.z) * from.z) / (moved * std::hypot(from.x, from.z)), 0,
+                    0.1)
+            << "not sideways";
+        // The pointer lit it before the trigger, and the ring moved off its 9.5 m.
+        EXPECT_NE(std::find_if(lit.begin(), lit.end(),
+                               [&](const Traced& e) {
+                                   return e.args.items.at(1).boolean && e.t > spawns[i].t && e.t <= hits[i].t;
+                               }),
+                  lit.end());
+        EXPECT_EQ(bumps[i].t, hits[i].t);
+        EXPECT_GT(std::abs(bumps[i].args.items.at(1).number - 9.5), 1e-3);
+    }
+    // The first three with the laser, the fourth with the gaze (Gaze pressed on the panel).
+    const std::vector<Traced> ui = named(events, "EventSystem.OnUiEvent");
+    const auto gazePress = std::find_if(ui.begin(), ui.end(), [](const Traced& e) {
+        return e.args.items.at(0).string == "PointerClick" && e.args.items.at(1).string == "Player Rig/Panel/Use Gaze";
+    });
+    ASSERT_NE(gazePress, ui.end());
+    EXPECT_GT(gazePress->t, hits[2].t);
+    EXPECT_LT(gazePress->t, hits[3].t);
+    std::string pointerAtHit[4];
+    for (const Traced& p : named(events, "SamplePanel.OnPanelText"))
+        for (size_t i = 0; i < 4; ++i)
+            if (p.t <= hits[i].t) {
+                const std::string& text = p.args.items.at(1).string;
+                const size_t k = text.find("pointer: ");
+                pointerAtHit[i] = text.substr(k + 9, text.find('\n', k) - k - 9);
+            }
+    EXPECT_EQ(pointerAtHit[0], "Laser");
+    EXPECT_EQ(pointerAtHit[2], "Laser");
+    EXPECT_EQ(pointerAtHit[3], "Gaze");
+    EXPECT_EQ(sceneIndices(r), (std::vector<int>{kShooting, kSamplesMenu}));
+    fs::remove_all(r.dir);
+}
+
 TEST(PlaySamples, WithoutAControllerEachSampleSaysSoAndLeavesAfterItsTime) {
     struct Case {
         int scene;
         const char* name;
     };
-    for (const Case& c : {Case{kBowling, "bowling"}, Case{kSteering, "steering"}}) {
+    for (const Case& c : {Case{kBowling, "bowling"}, Case{kSteering, "steering"}, Case{kShooting, "shooting"}}) {
         SCOPED_TRACE(c.name);
         const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir(std::string("alone-") + c.name), "",
                                                           "--seed 5 --seconds 125 --scene " + std::to_string(c.scene) +

@@ -20,4 +20,5 @@ SCENES = {
     "diagnostics": "diagnostics.json",
     "bowling": "bowling.json",
     "steering": "steering.json",
+    "shooting": "shooting.json",
 }

@@ -26,7 +26,7 @@ def panel(position, size, score_component, buttons=(), rotation=(0, 0, 0), text_
     items = [readout(tw, th, text_pos)]
     row = list(buttons) + [("Back", "Back", [
         {"target": "Menu Loader", "component": "FirstPageLoader", "method": "LoadScene", "arg": SAMPLES_MENU}])]
-    bw = 180
+    bw = min(180, (w - 40) / len(row) - 20)
     x0 = -(len(row) - 1) * (bw + 20) / 2
     for i, (name, text, on_click) in enumerate(row):
         items.append(button(name, text, (x0 + i * (bw + 20), -h / 2 + 45), (bw, 60), (0.3, 0.3, 0.38, 0.92),

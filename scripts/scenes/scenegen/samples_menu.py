@@ -11,7 +11,8 @@ HOME_SCENE = 5
 SAMPLES = [("Diagnostics", 10, "live controller state and hub events"),
            ("Playground", 7, "teleport, grab and throw"),
            ("Bowling", 11, "grab, swing and bowl at ten pins"),
-           ("Steering", 12, "roll a ball into the ring with the thumb")]
+           ("Steering", 12, "roll a ball into the ring with the thumb"),
+           ("Shooting", 13, "turn and shoot the targets round you")]
 
 
 def main_camera():
