@@ -1,13 +1,19 @@
 // Decode + resample of a 3-minute 44.1 kHz stereo song to 48 kHz, from FLAC and from
-// WAV (the song is synthesized and written once per run, outside the timing).
+// WAV (the song is synthesized and written once per run, outside the timing), and the
+// same song as Ogg Opus (encoded by opusenc when it is installed) through our decoder
+// and, for reference, through libsndfile.
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "host/audio/AudioFile.h"
 
@@ -53,6 +59,55 @@ void decodeSong(benchmark::State& state, const char* ext) {
     }
 }
 
+// The song as Ogg Opus at 128 kbit/s; "" when opusenc is missing.
+const std::string& opusFile() {
+    static const std::string path = [] {
+        std::string out = songFile(".wav") + ".opus";
+        const std::string cmd = "opusenc --quiet --bitrate 128 '" + songFile(".wav") + "' '" + out + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) return std::string();
+        std::atexit([] { std::remove(opusFile().c_str()); });
+        return out;
+    }();
+    return path;
+}
+
+void decodeOpus(benchmark::State& state) {
+    if (opusFile().empty()) {
+        state.SkipWithError("opusenc is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        auto pcm = decodeAudioFile(opusFile(), 48000);
+        if (!pcm) {
+            state.SkipWithError(pcm.error().message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(pcm->samples.data());
+    }
+}
+
+// The same file read through libsndfile's Ogg Opus decoder (what decodeAudioFile used
+// before it decoded Opus itself).
+void decodeOpusThroughSndfile(benchmark::State& state) {
+    if (opusFile().empty()) {
+        state.SkipWithError("opusenc is not installed");
+        return;
+    }
+    std::vector<float> buf(16384 * 2);
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(opusFile().c_str(), SFM_READ, &info);
+        if (!f) {
+            state.SkipWithError("libsndfile cannot open the Opus file");
+            break;
+        }
+        sf_count_t total = 0, got = 0;
+        while ((got = sf_readf_float(f, buf.data(), 16384)) > 0) total += got;
+        sf_close(f);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 void decodeFlac(benchmark::State& s) { decodeSong(s, ".flac"); }
 void decodeWav(benchmark::State& s) { decodeSong(s, ".wav"); }
 
@@ -69,3 +124,5 @@ void resampleOnly(benchmark::State& state) {
 BENCHMARK(decodeFlac)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(decodeWav)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(resampleOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(decodeOpus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(decodeOpusThroughSndfile)->Unit(benchmark::kMillisecond)->Iterations(3);
