@@ -223,6 +223,9 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
     // Frames are read back in blocks (a few MB), once per list.
     constexpr int kBlock = 128;
     std::vector<float> block(size_t(kBlock) * RecordingBuilder::kFrameFloats);
+    // A frame's text is formed here, then appended: room for the longest frame (each
+    // value at most ~70 chars) is made once, not zero-filled again for every frame.
+    std::vector<char> text(48 + size_t(kRecordingBins) * 72);
     for (int b = 0; b <= kRecordingBands; ++b) {
         out += ",\"";
         out += kAudioDataListNames[b];
@@ -232,10 +235,7 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
             if (k % kBlock == 0) rec.readFrames(k, std::min(kBlock, rec.frameCount() - k), block);
             const std::span<const float> f(block.data() + size_t(k % kBlock) * RecordingBuilder::kFrameFloats + from,
                                            size_t(rec.bandLength(b)));
-            // Room for the frame at its longest (each value at most ~70 chars).
-            const size_t at = out.size();
-            out.resize(at + 48 + f.size() * 72);
-            char* p = out.data() + at;
+            char* p = text.data();
             if (k) *p++ = ',';
             static constexpr char kHead[] = "{\"data\":[],\"formattedData\":[";
             std::memcpy(p, kHead, sizeof kHead - 1);
@@ -248,7 +248,7 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
             }
             *p++ = ']';
             *p++ = '}';
-            out.resize(size_t(p - out.data()));
+            out.append(text.data(), size_t(p - text.data()));
             if (out.size() > (1u << 20)) {
                 if (!flush(out)) return;
                 out.clear();
