@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,36 @@ TEST(PlaySamples, ShootingTurnAndHitTheTargetsWithTheLaserThenTheGaze) {
     EXPECT_EQ(pointerAtHit[3], "Gaze");
     EXPECT_EQ(sceneIndices(r), (std::vector<int>{kShooting, kSamplesMenu}));
     fs::remove_all(r.dir);
+}
+
+TEST(PlaySamples, TheSamplesMenuOpensEachPlaySampleWithTheLaser) {
+    // The menu hangs 3.2 m ahead, its centre 1.45 m up, 4.5 mm per canvas unit; the
+    // hand is 0.2 m right, 0.3 m below and 0.3 m ahead of the head (1.6 m up). Aim at
+    // the button's centre and pull the trigger.
+    struct Case {
+        const char* button;
+        double x, y; // canvas units
+        int scene;
+    };
+    const Case cases[] = {{"Bowling", -260, -45, kBowling}, {"Steering", 0, -45, kSteering},
+                          {"Shooting", 260, -45, kShooting}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const double dx = c.x * 0.0045 - 0.2, dy = 1.45 + c.y * 0.0045 - 1.3, dz = 3.2 - 0.3;
+        const double yaw = std::atan2(dx, dz) * 180 / std::numbers::pi;
+        const double pitch = -std::atan2(dy, std::hypot(dx, dz)) * 180 / std::numbers::pi;
+        const std::string input = R"([
+          { "t": 0, "headset": { "activeController": "RTrackedRemote", "position": [0.2, -0.3, 0.3],
+                                 "orientation": [)" + std::to_string(pitch) + ", " + std::to_string(yaw) + R"(, 0] } },
+          { "t": 0.5, "headset": { "trigger": true } },
+          { "t": 0.6, "headset": { "trigger": false } } ])";
+        const scenario::PlayerRun r = scenario::runPlayer(scenario::freshDir(std::string("menu-") + c.button), input,
+                                                          "--seed 5 --seconds 2.5 --scene 9");
+        ASSERT_EQ(r.exitCode, 0) << "see " << (r.dir / "out.log");
+        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_EQ(sceneIndices(r), (std::vector<int>{kSamplesMenu, c.scene}));
+        fs::remove_all(r.dir);
+    }
 }
 
 TEST(PlaySamples, WithoutAControllerEachSampleSaysSoAndLeavesAfterItsTime) {

@@ -66,8 +66,9 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
 TEST(Samples, HomeToSamplesToDiagnosticsAndBackWithTheLaser) {
     // The hand controller below and right of the head: aimed at "Samples" on the home
     // menu and clicked, then at "Diagnostics" on the samples menu and clicked; on the
-    // diagnostics panel a swipe right and a tap; Back (Escape, let go before the menu
-    // opens, or the menu would take it too) returns to the samples menu.
+    // diagnostics panel a swipe right and a tap; the controller's Back, held a whole
+    // second, returns to the samples menu, and only there: the menu opening while it is
+    // still held does not take the same press for its own Back.
     auto r = runPlayer("laser", 5, R"([
       { "t": 0, "headset": { "position": [0.2, -0.3, 0.3], "orientation": [5.45, 3.94, 0] } },
       { "t": 0.5, "headset": { "trigger": true } },
@@ -80,8 +81,8 @@ TEST(Samples, HomeToSamplesToDiagnosticsAndBackWithTheLaser) {
       { "t": 5.2, "headset": { "touching": false } },
       { "t": 5.6, "headset": { "touching": true, "touchPosition": [0.1, 0.1] } },
       { "t": 5.65, "headset": { "touching": false } },
-      { "t": 6.5, "keys": ["escape"] },
-      { "t": 6.53, "keys": [] } ])", 8.5);
+      { "t": 6.5, "headset": { "back": true } },
+      { "t": 7.5, "headset": { "back": false } } ])", 8.5);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(has(r.ui, "PointerClick Menu/Go Samples"));
     EXPECT_TRUE(has(r.ui, "PointerClick Menu/Go Diagnostics"));
