@@ -178,9 +178,10 @@ bool onSwungOffbeats(const PulseProfile& p) {
 // Beats on swung off-beats moved onto the beat. The decoder can slide onto the
 // off-beats for a while and back (a few slightly short beats move it a third of a
 // period), where the pitched off-beats outweigh the drums, so each beat is judged by
-// the kSwingSpan intervals around it; where the judgement changes, the change is put
-// at the beat that best splits the beats' own leaning (onsets a third on, minus onsets
-// two thirds on) between the two sides. A judged beat moves a third of its interval
+// the kSwingSpan intervals around it; runs of one judgement shorter than a quarter of
+// that are dropped as noise, and each remaining change is put at the beat that best
+// splits the beats' own leaning (onsets a third on, minus onsets two thirds on) between
+// the two sides. A judged beat moves a third of its interval
 // on; the song's first beat also gets the beat two thirds before it (the off-beat's own
 // beat) and its last is dropped (nothing says the song goes on past it). Moved beats
 // land on the strongest frame within one frame of their point, and of two beats closer
@@ -213,24 +214,41 @@ std::vector<size_t> swingOntoTheBeat(std::span<const float> s, const std::vector
         const double ibi = i + 1 < n ? d[i] : median;
         lean[i] = peak(double(frames[i]) + ibi / 3) - peak(double(frames[i]) + 2 * ibi / 3);
     }
-    // Each change of judgement moved to the best split within half a span of it.
-    for (size_t b = 1; b < n; ++b) {
-        if (swung[b] == swung[b - 1]) continue;
-        const size_t lo = b > span / 2 ? b - span / 2 : 0, hi = std::min(n, b + span / 2 + 1);
-        // Moving the change to c judges lo..c-1 as before and c..hi-1 as after:
-        // maximise the leaning on the swung side minus that on the other.
-        const char before = swung[b - 1], after = swung[b];
+    // Runs of one judgement shorter than a quarter span are noise: each, shortest
+    // first, takes the judgement around it.
+    while (true) {
+        size_t bestFrom = 0, bestLen = n;
+        for (size_t from = 0; from < n;) {
+            size_t to = from;
+            while (to < n && swung[to] == swung[from]) ++to;
+            if (to - from < bestLen && (from > 0 || to < n)) bestFrom = from, bestLen = to - from;
+            from = to;
+        }
+        if (bestLen >= span / 4) break;
+        for (size_t k = bestFrom; k < bestFrom + bestLen; ++k) swung[k] = !swung[k];
+    }
+    // Each change of judgement moved to the best split between the changes before and
+    // after it: the split that maximises the leaning on the swung side minus that on
+    // the other.
+    std::vector<size_t> changes;
+    for (size_t b = 1; b < n; ++b)
+        if (swung[b] != swung[b - 1]) changes.push_back(b);
+    for (size_t j = 0; j < changes.size(); ++j) {
+        const size_t lo = j > 0 ? changes[j - 1] : 0, hi = j + 1 < changes.size() ? changes[j + 1] : n;
+        const char before = swung[lo], after = swung[hi - 1];
         const double sign = after ? 1.0 : -1.0;
+        // Splitting at c judges lo..c-1 as before and c..hi-1 as after.
         double run = 0;
         for (size_t c = lo; c < hi; ++c) run += sign * lean[c];
-        size_t best = lo;
+        size_t best = lo + 1;
+        run -= 2 * sign * lean[lo];
         double bestScore = run;
-        for (size_t c = lo; c + 1 < hi; ++c) {
+        for (size_t c = lo + 1; c + 1 < hi; ++c) {
             run -= 2 * sign * lean[c];
             if (run > bestScore) bestScore = run, best = c + 1;
         }
         for (size_t c = lo; c < hi; ++c) swung[c] = c < best ? before : after;
-        b = std::max(b, best);
+        changes[j] = best;
     }
     std::vector<size_t> out;
     const auto place = [&](double pos, bool moved) {

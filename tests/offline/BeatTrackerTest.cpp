@@ -172,12 +172,19 @@ TEST(BeatTracker, HoldsTheBeatWhereLoudSwungOffBeatsTakeOver) {
         for (long k = c - 1; k <= c + 1; ++k)
             if (k >= 0 && k < long(s.size())) s[size_t(k)] += k == c ? v : 0.4f * v;
     };
+    // Here and there a triplet fill (a hit a third on as well) or a soft ghost note
+    // there, so the beats do not all lean one way.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
     std::vector<double> truth;
     for (int b = 0; b < beats; ++b) {
         const double at = 50 + b * period;
         const bool offLoud = b >= 40 && b < 160;
         hit(at, offLoud ? 1.0f : 3.0f);
         hit(at + 2 * period / 3, offLoud ? 2.0f : 1.0f);
+        const double r = u(rng);
+        if (r < 0.15) hit(at + period / 3, 1.5f);
+        else if (r < 0.25) hit(at + period / 3, 0.8f);
         truth.push_back(at / fps);
     }
     const BeatTrack t = trackBeats(s, s, fps);
