@@ -1,7 +1,8 @@
 // Decode + resample of a 3-minute 44.1 kHz stereo song to 48 kHz, from FLAC and from
 // WAV (the song is synthesized and written once per run, outside the timing), and the
 // same song as Ogg Opus (encoded by opusenc when it is installed) through our decoder
-// and, for reference, through libsndfile.
+// and, for reference, through libsndfile; and what starting that song costs the main
+// thread now that it streams (open, the first piece).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/AudioClip.h"
 #include "host/audio/AudioFile.h"
+#include "host/audio/Mixer.h"
 
 namespace {
 
@@ -119,8 +122,40 @@ void resampleOnly(benchmark::State& state) {
     }
 }
 
+// Mixer::play of the song as the player loads it (a streamed clip), then stop: the
+// main thread's share of starting a song, whatever its length.
+void startSong(benchmark::State& state, const std::string& path) {
+    if (path.empty()) {
+        state.SkipWithError("opusenc is not installed");
+        return;
+    }
+    auto clip = AudioClip::load(path);
+    if (!clip->streamed()) {
+        state.SkipWithError("the song does not stream");
+        return;
+    }
+    Mixer m;
+    const int id = m.createSource();
+    std::vector<float> out(2 * 256);
+    for (auto _ : state) {
+        m.play(id, clip);
+        state.PauseTiming();
+        m.stop(id);
+        m.render(out.data(), 256);
+        m.collect();
+        state.ResumeTiming();
+    }
+}
+
+void startFlacSong(benchmark::State& s) { startSong(s, songFile(".flac")); }
+void startWavSong(benchmark::State& s) { startSong(s, songFile(".wav")); }
+void startOpusSong(benchmark::State& s) { startSong(s, opusFile()); }
+
 } // namespace
 
+BENCHMARK(startFlacSong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(startWavSong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(startOpusSong)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decodeFlac)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(decodeWav)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(resampleOnly)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioWorld.h"
+#include "TestAudioDevice.h"
 #include "host/audio/AudioClip.h"
 
 using audiotest::AudioWorld;
@@ -280,4 +281,48 @@ TEST(ClipStream, ALateDecoderCostsSilenceNotTime) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("fell behind"), std::string::npos);
     EXPECT_TRUE(s.takeWarnings().empty());
+}
+
+// With a device the decoder worker feeds the rings while the device's thread mixes: the
+// song plays through (exactly as decoded whole, unless the decoder was reported late)
+// and its stream is let go once it ends.
+TEST(ClipStream, ADevicesThreadPlaysTheSongTheWorkerDecodes) {
+    ScratchDir dir;
+    const std::string path = songFile(dir, "s.flac", 44100, 2);
+    auto clip = AudioClip::load(path);
+    auto whole = decodeAudioFile(path, 48000);
+    ASSERT_TRUE(whole.ok());
+    AudioWorld w;
+    TestAudioDevice::Shared dev;
+    ASSERT_TRUE(w.audio->useDevice(std::make_unique<TestAudioDevice>(dev)));
+    auto* s = w.source("Music", clip, true);
+    w.start();
+    std::vector<float> heard;
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        // About ten times faster than it would be heard.
+        while (!done) {
+            auto block = TestAudioDevice::pull(dev, 1024);
+            heard.insert(heard.end(), block.begin(), block.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (s->isPlaying() && std::chrono::steady_clock::now() < deadline) {
+        w.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+    device.join();
+    w.frames(2);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(w.audio->engine().mixer().openStreams(), 0u);
+    ASSERT_GE(heard.size(), whole->samples.size());
+    if (w.log.count("fell behind") == 0) {
+        // The voice started with the first block the device pulled after the play.
+        auto at = std::search(heard.begin(), heard.end(), whole->samples.begin(), whole->samples.begin() + 64);
+        ASSERT_NE(at, heard.end());
+        ASSERT_GE(size_t(heard.end() - at), whole->samples.size());
+        EXPECT_TRUE(std::equal(whole->samples.begin(), whole->samples.end(), at));
+    }
 }
