@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audio/AudioData.h"
 #include "host/audio/AudioFile.h"
 #include "host/core/Compress.h"
 #include "host/core/Log.h"
@@ -110,6 +111,68 @@ Result<void> checkEntry(const std::string& path) {
     if (first == std::string::npos || (*text)[first] != '{' || (*text)[last] != '}')
         return makeError(path, "the cache entry is not a recording");
     return {};
+}
+
+// Writes `text` compressed as the whole of `path`: through a temporary of this writer's
+// own, synced, renamed into place.
+Result<void> writeCompressed(const std::string& path, std::string_view text) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        const int err = errno;
+        return makeError(path, std::string("cannot write: ") + std::strerror(err));
+    }
+    ::fchmod(fd, 0644);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return makeError(path, std::string("cannot write: ") + std::strerror(err));
+    }
+    int err = 0;
+    bool ok = true;
+    {
+        CompressWriter z(f);
+        if (!z.write(text) || !z.finish()) ok = false, err = z.error();
+    }
+    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
+    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return makeError(path, std::string("write failed: ") + (err ? std::strerror(err) : "compression failed"));
+    }
+    return {};
+}
+
+// Players before the compressed cache kept a song's recording as plain text under the
+// same key (<key>.json). One that reads back as a whole recording is kept, compressed
+// under this version's name, instead of analysing the song again; one that does not (a
+// crash cut it short) is dropped. Either way the old file goes. Call under the entry's
+// lock. True when the entry now holds the old recording.
+// (A valid old file that cannot be rewritten is left in place.)
+bool adoptOldEntry(const std::string& entry) {
+    const std::string old = entry.substr(0, entry.size() - std::string_view(".zst").size());
+    std::error_code ec;
+    if (!fs::is_regular_file(old, ec)) return false;
+    std::string text;
+    {
+        std::ifstream in(old, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    if (auto data = readCompressedAudioData(text, old); !data) {
+        Log::info("--songs: " + data.error().message() + "; the older recording is dropped");
+        fs::remove(old, ec);
+        return false;
+    }
+    // Not written (a full disk): the old file stays for a later run; the analysis that
+    // follows reports the disk.
+    if (auto w = writeCompressed(entry, text); !w) return false;
+    fs::remove(old, ec);
+    return true;
 }
 
 void touch(const std::string& path) {
@@ -212,6 +275,10 @@ Result<void> analyseIntoCache(const UserSong& song, bool wait, bool* tookLock, c
     }
     std::error_code ec;
     if (fs::exists(song.cacheEntry, ec) && checkEntry(song.cacheEntry)) return {};
+    if (adoptOldEntry(song.cacheEntry)) {
+        Log::info("--songs: kept the recording an older version made of " + song.path);
+        return {};
+    }
     auto r = offline::analyzeSong(song.path, song.cacheEntry, ao);
     if (!r) return r.error();
     Log::info("--songs: analysed " + song.path);

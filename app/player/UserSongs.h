@@ -9,7 +9,9 @@
 // temporary file of its writer's own and renamed into place whole, under a lock per
 // entry, so two players on the same folder analyse a song once. An entry is checked
 // (its compressed stream's checksum) before it is used; a damaged one is
-// dropped and made again. The cache is held under a size limit by dropping the entries
+// dropped and made again; a plain-text recording an older version left under the same
+// key is taken over (compressed) when it reads back whole, and dropped otherwise. The
+// cache is held under a size limit by dropping the entries
 // used least recently. A cache folder that cannot be written does not cost the songs:
 // they are checked, and the one that needs a recording is analysed in memory.
 #pragma once

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -235,6 +236,53 @@ TEST(UserSongs, DamagedCacheEntryIsDroppedAndAnalysedAgain) {
     UserSong s = first->front();
     ASSERT_TRUE(readyRecording(s, quiet(cache)).ok());
     EXPECT_EQ(cap.count("analys"), 0) << cap.joined();
+}
+
+// An older player's recordings, kept as plain text under the same key, are taken over
+// (compressed, the old file gone) instead of analysing the songs again; one cut short is
+// dropped and its song analysed.
+TEST(UserSongs, OlderPlainRecordingsAreKeptIfWholeAndRedoneIfCut) {
+    fs::path dir = freshDir("old-songs"), cache = freshDir("old-cache");
+    writeClicks(dir / "a.wav");
+    writeClicks(dir / "b.wav");
+    {
+        // b differs from a by one sample, so it has a key of its own.
+        auto pcm = decodeAudioFile((dir / "b.wav").string(), 0);
+        ASSERT_TRUE(pcm.ok());
+        pcm->samples[100] = 0.5f;
+        ASSERT_TRUE(writeAudioFile((dir / "b.wav").string(), *pcm).ok());
+    }
+    offline::AnalyzeOptions ao;
+    ao.keepText = true;
+    std::map<std::string, std::string> text;
+    for (const char* song : {"a.wav", "b.wav"}) {
+        auto r = offline::analyzeSong((dir / song).string(), "", ao);
+        ASSERT_TRUE(r.ok());
+        text[song] = r->recordingText;
+        auto key = contentKey((dir / song).string());
+        ASSERT_TRUE(key.ok());
+        // a's is whole, b's was cut short by a crash.
+        std::ofstream(cache / (*key + ".json"), std::ios::binary)
+            << (std::string(song) == "a.wav" ? r->recordingText : r->recordingText.substr(0, r->recordingText.size() / 2));
+    }
+    LogCapture cap;
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(songs.ok()) << songs.error().message();
+    ASSERT_EQ(songs->size(), 2u);
+    EXPECT_EQ(cap.count("--songs: analysed"), 1) << cap.joined();
+    EXPECT_EQ(cap.count("--songs: analysed " + (dir / "b.wav").string()), 1) << cap.joined();
+    EXPECT_EQ(cap.count("older version made of " + (dir / "a.wav").string()), 1) << cap.joined();
+    for (auto& song : *songs) {
+        const std::string name = fs::path(song.path).filename().string();
+        SCOPED_TRACE(name);
+        auto stored = decompress(readAll(song.recording), song.recording);
+        ASSERT_TRUE(stored.ok()) << stored.error().message();
+        EXPECT_EQ(*stored, text[name]);
+        EXPECT_TRUE(readyRecording(song, quiet(cache)).ok());
+    }
+    for (auto& e : fs::directory_iterator(cache))
+        EXPECT_FALSE(e.path().filename().string().ends_with(".json")) << e.path();
+    EXPECT_EQ(cap.count("analys"), 2) << cap.joined(); // "analysing 2 ..." and b analysed
 }
 
 // A cache that cannot be written costs no song: one warning, the songs are kept, and the
