@@ -181,11 +181,11 @@ bool onSwungOffbeats(const PulseProfile& p) {
 // the kSwingSpan intervals around it; runs of one judgement shorter than a quarter of
 // that are dropped as noise, and each remaining change is put at the beat that best
 // splits the beats' own leaning (onsets a third on, minus onsets two thirds on) between
-// the two sides. A judged beat moves a third of its interval
-// on; the song's first beat also gets the beat two thirds before it (the off-beat's own
-// beat) and its last is dropped (nothing says the song goes on past it). Moved beats
-// land on the strongest frame within one frame of their point, and of two beats closer
-// than half an interval the stronger stays.
+// the two sides. A judged beat moves a third of its interval on; the song's first beat
+// also gets the beat two thirds before it (the off-beat's own beat) and its last is
+// dropped (nothing says the song goes on past it). Moved beats land on the strongest
+// frame within one frame of their point, and of two beats closer than half an interval
+// the stronger stays.
 constexpr size_t kSwingSpan = 48;
 
 std::vector<size_t> swingOntoTheBeat(std::span<const float> s, const std::vector<size_t>& frames) {
