@@ -435,7 +435,7 @@ void PhysicsWorld::rebuildBody(PhysicsActor& a) {
         info.m_startWorldTransform = bodyPose;
         a.obj = std::make_unique<btRigidBody>(info);
         a.obj->setUserPointer(&a);
-            a.writtenPos = a.prevPos = a.currPos = bt.position();
+        a.writtenPos = a.prevPos = a.currPos = bt.position();
         a.writtenRot = a.prevRot = a.currRot = bt.rotation();
         a.mass = -1; // force the settings in
     } else {
