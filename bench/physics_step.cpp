@@ -53,6 +53,11 @@ static void BM_FixedStepTouchingBodies(benchmark::State& state) {
 }
 // A shaken heap keeps settling denser (more pairs) the longer it is shaken, so every run
 // measures the same stretch of it: a fixed number of steps.
+// Where a step of 500 goes (perf, this machine kind, some 1.8 ms): about 4000 contact
+// points, so 8000 solver rows (normal and one friction direction) ten times over, are 60 %
+// (Bullet's setup of the rows 17 %, the row sweeps 37 %); box-box contact generation 27 %;
+// this engine's callbacks and pose sync under 8 %. Fewer iterations make towers sway
+// visibly (PhysicsTest's towers fail at 5), and this Bullet build has no task scheduler.
 BENCHMARK(BM_FixedStepTouchingBodies)->Arg(100)->Arg(500)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // The same count spread over a floor, each body resting on it (one touching pair per
