@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr double kAttenuationDb = 100.0;
@@ -35,14 +37,82 @@ double besselI0(double x) {
     return s;
 
 float dotPlain(const float* a, const float* b, int n) { BS_DOT_BODY }
-__attribute__((target("avx2"))) float dotAvx2(const float* a, const float* b, int n) { BS_DOT_BODY }
 #undef BS_DOT_BODY
 
-using DotFn = float (*)(const float*, const float*, int);
-DotFn pickDot() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &dotAvx2 : &dotPlain;
+// The same sums in AVX registers: acc[0..7] and acc[8..15] are one register each, and the
+// closing additions are those of the plain version, in its order. A stereo frame's two
+// products share the coefficient loads.
+__attribute__((target("avx2"))) inline float closeSum(__m256 lo, __m256 hi) {
+    const __m256 v = _mm256_add_ps(lo, hi);                                              // acc[j] += acc[j + 8]
+    const __m128 w = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)); // acc[j] + acc[j + 4]
+    const __m128 x = _mm_add_ps(w, _mm_movehdup_ps(w));                                  // (w0 + w1), (w2 + w3)
+    return _mm_cvtss_f32(_mm_add_ss(x, _mm_movehl_ps(x, x)));
 }
+__attribute__((target("avx2"))) float dotAvx2(const float* a, const float* b, int n) {
+    __m256 lo = _mm256_setzero_ps(), hi = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        lo = _mm256_add_ps(lo, _mm256_mul_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+        hi = _mm256_add_ps(hi, _mm256_mul_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8)));
+    }
+    float s = closeSum(lo, hi);
+    for (; i < n; ++i) s += a[i] * b[i];
+    return s;
+}
+__attribute__((target("avx2"))) void dot2Avx2(const float* a, const float* b0, const float* b1, int n, float* out) {
+    __m256 lo0 = _mm256_setzero_ps(), hi0 = _mm256_setzero_ps(), lo1 = _mm256_setzero_ps(), hi1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256 cl = _mm256_loadu_ps(a + i), ch = _mm256_loadu_ps(a + i + 8);
+        lo0 = _mm256_add_ps(lo0, _mm256_mul_ps(cl, _mm256_loadu_ps(b0 + i)));
+        hi0 = _mm256_add_ps(hi0, _mm256_mul_ps(ch, _mm256_loadu_ps(b0 + i + 8)));
+        lo1 = _mm256_add_ps(lo1, _mm256_mul_ps(cl, _mm256_loadu_ps(b1 + i)));
+        hi1 = _mm256_add_ps(hi1, _mm256_mul_ps(ch, _mm256_loadu_ps(b1 + i + 8)));
+    }
+    float s0 = closeSum(lo0, hi0), s1 = closeSum(lo1, hi1);
+    for (; i < n; ++i) s0 += a[i] * b0[i], s1 += a[i] * b1[i];
+    out[0] = s0;
+    out[1] = s1;
+}
+// Two stereo frames at once (coefficients a and c, windows starting at b and d): four
+// independent sums keep the adder busy while each waits for its last result.
+__attribute__((target("avx2"))) void dot4Avx2(const float* a, const float* b0, const float* b1, const float* c,
+                                               const float* d0, const float* d1, int n, float* out) {
+    __m256 lo0 = _mm256_setzero_ps(), hi0 = lo0, lo1 = lo0, hi1 = lo0, lo2 = lo0, hi2 = lo0, lo3 = lo0, hi3 = lo0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256 al = _mm256_loadu_ps(a + i), ah = _mm256_loadu_ps(a + i + 8);
+        const __m256 cl = _mm256_loadu_ps(c + i), chh = _mm256_loadu_ps(c + i + 8);
+        lo0 = _mm256_add_ps(lo0, _mm256_mul_ps(al, _mm256_loadu_ps(b0 + i)));
+        hi0 = _mm256_add_ps(hi0, _mm256_mul_ps(ah, _mm256_loadu_ps(b0 + i + 8)));
+        lo1 = _mm256_add_ps(lo1, _mm256_mul_ps(al, _mm256_loadu_ps(b1 + i)));
+        hi1 = _mm256_add_ps(hi1, _mm256_mul_ps(ah, _mm256_loadu_ps(b1 + i + 8)));
+        lo2 = _mm256_add_ps(lo2, _mm256_mul_ps(cl, _mm256_loadu_ps(d0 + i)));
+        hi2 = _mm256_add_ps(hi2, _mm256_mul_ps(chh, _mm256_loadu_ps(d0 + i + 8)));
+        lo3 = _mm256_add_ps(lo3, _mm256_mul_ps(cl, _mm256_loadu_ps(d1 + i)));
+        hi3 = _mm256_add_ps(hi3, _mm256_mul_ps(chh, _mm256_loadu_ps(d1 + i + 8)));
+    }
+    float s0 = closeSum(lo0, hi0), s1 = closeSum(lo1, hi1), s2 = closeSum(lo2, hi2), s3 = closeSum(lo3, hi3);
+    for (; i < n; ++i) s0 += a[i] * b0[i], s1 += a[i] * b1[i], s2 += c[i] * d0[i], s3 += c[i] * d1[i];
+    out[0] = s0;
+    out[1] = s1;
+    out[2] = s2;
+    out[3] = s3;
+}
+
+void dot2Plain(const float* a, const float* b0, const float* b1, int n, float* out) {
+    out[0] = dotPlain(a, b0, n);
+    out[1] = dotPlain(a, b1, n);
+}
+
+using DotFn = float (*)(const float*, const float*, int);
+using Dot2Fn = void (*)(const float*, const float*, const float*, int, float*);
+bool hasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+DotFn pickDot() { return hasAvx2() ? &dotAvx2 : &dotPlain; }
+Dot2Fn pickDot2() { return hasAvx2() ? &dot2Avx2 : &dot2Plain; }
 
 } // namespace
 
@@ -111,10 +181,42 @@ void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
     size_t at = out.size();
     out.resize(at + size_t(count) * size_t(m_channels));
     float* dst = out.data() + at;
-    for (int64_t i = 0; i < count; ++i) {
+    static const Dot2Fn dot2 = pickDot2();
+    static const bool avx2 = hasAvx2();
+    int64_t i = 0;
+    if (m_channels == 2 && avx2) {
+        const float* h0 = m_hist[0].data();
+        const float* h1 = m_hist[1].data();
+        for (; i + 2 <= count; i += 2) {
+            const float* c = m_coef.data() + size_t(phase) * size_t(T);
+            const int64_t j0 = top - T + 1 - m_base;
+            top += stepTop;
+            phase += stepPhase;
+            if (phase >= m_up) {
+                phase -= m_up;
+                ++top;
+            }
+            const float* c2 = m_coef.data() + size_t(phase) * size_t(T);
+            const int64_t j1 = top - T + 1 - m_base;
+            top += stepTop;
+            phase += stepPhase;
+            if (phase >= m_up) {
+                phase -= m_up;
+                ++top;
+            }
+            dot4Avx2(c, h0 + j0, h1 + j0, c2, h0 + j1, h1 + j1, T, dst);
+            dst += 4;
+        }
+    }
+    for (; i < count; ++i) {
         const float* c = m_coef.data() + size_t(phase) * size_t(T);
         const int64_t j0 = top - T + 1 - m_base;
-        for (int ch = 0; ch < m_channels; ++ch) *dst++ = dot(c, m_hist[size_t(ch)].data() + j0, T);
+        if (m_channels == 2) {
+            dot2(c, m_hist[0].data() + j0, m_hist[1].data() + j0, T, dst);
+            dst += 2;
+        } else {
+            for (int ch = 0; ch < m_channels; ++ch) *dst++ = dot(c, m_hist[size_t(ch)].data() + j0, T);
+        }
         top += stepTop;
         phase += stepPhase;
         if (phase >= m_up) {
