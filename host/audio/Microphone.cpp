@@ -1,5 +1,6 @@
 #include "host/audio/Microphone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/audio/Audio.h"
@@ -50,18 +51,56 @@ std::unique_ptr<Microphone> Microphone::fromDevice(std::string backend, std::str
 }
 
 Result<std::unique_ptr<Microphone>> Microphone::fromFile(const std::string& path) {
-    auto pcm = decodeAudioFile(path, kOutputSampleRate);
-    if (!pcm) return pcm.error();
-    if (pcm->frames() == 0) return makeError(path, "the file holds no audio");
+    auto reader = AudioFileReader::open(path, kOutputSampleRate, 0);
+    if (!reader) return reader.error();
     auto m = std::unique_ptr<Microphone>(new Microphone());
     m->m_fileMode = true;
-    m->m_fileFrames = static_cast<int64_t>(pcm->frames());
-    // Channel 0 only, as the feed is mono.
-    m->m_file.resize(static_cast<size_t>(m->m_fileFrames));
-    for (int64_t i = 0; i < m->m_fileFrames; ++i)
-        m->m_file[static_cast<size_t>(i)] = pcm->samples[static_cast<size_t>(i) * static_cast<size_t>(pcm->channels)];
+    m->m_filePath = path;
+    m->m_fileChannels = (*reader)->info().channels;
+    m->m_reader = std::move(*reader);
+    // The first piece now: a file that fails here is the caller's one error.
+    while (m->m_piece.empty()) {
+        auto more = m->m_reader->read(m->m_piece);
+        if (!more) return more.error();
+        if (!*more) break;
+    }
+    if (m->m_piece.empty()) return makeError(path, "the file holds no audio");
+    if (m->m_reader->finished()) m->m_reader.reset();
     m->m_live = true;
     return m;
+}
+
+// The next decoded piece of the file into m_piece (from its top again after its end).
+// False when none can be had: the file broke at its very start, or has no frames.
+bool Microphone::nextPiece() {
+    m_piece.clear();
+    m_pieceAt = 0;
+    // A pass that gives nothing at all (read from the top) means nothing ever will.
+    bool fromTop = false;
+    for (int tries = 0; tries < 1 << 16; ++tries) {
+        if (!m_reader) {
+            if (fromTop) return false;
+            auto r = AudioFileReader::open(m_filePath, kOutputSampleRate, 0);
+            if (!r) {
+                if (!m_fileWarned) Log::warning("microphone file: " + r.error().message() + "; the microphone is silent");
+                m_fileWarned = true;
+                return false;
+            }
+            m_reader = std::move(*r);
+            fromTop = true;
+        }
+        auto more = m_reader->read(m_piece);
+        if (!more) {
+            if (!m_fileWarned)
+                Log::warning("microphone file: " + more.error().message() + "; it starts over from the top");
+            m_fileWarned = true;
+            m_reader.reset();
+        } else if (!*more) {
+            m_reader.reset();
+        }
+        if (!m_piece.empty()) return true;
+    }
+    return false;
 }
 
 void Microphone::onCapture(void* user, const float* data, int frames) {
@@ -95,14 +134,18 @@ void Microphone::beginFrame() {
         // frame finds its samples and the feed never runs ahead of the clock.
         auto due = static_cast<int64_t>(std::llround((Time::now() + Time::delta()) * kOutputSampleRate));
         std::vector<float> block;
+        const size_t ch = static_cast<size_t>(m_fileChannels);
         while (m_fed < due) {
-            int64_t n = std::min<int64_t>(due - m_fed, 4096);
-            block.resize(static_cast<size_t>(n));
-            for (int64_t i = 0; i < n; ++i)
-                block[static_cast<size_t>(i)] = m_file[static_cast<size_t>((m_written + i) % m_fileFrames)];
-            m_stream->write(block.data(), static_cast<size_t>(n));
-            m_written += n;
-            m_fed += n;
+            if (m_pieceAt * ch >= m_piece.size() && !m_fileDead && !nextPiece()) m_fileDead = true;
+            const size_t left = m_fileDead ? SIZE_MAX : m_piece.size() / ch - m_pieceAt;
+            const auto n = static_cast<size_t>(std::min<int64_t>({due - m_fed, 4096, static_cast<int64_t>(std::min<size_t>(left, 4096))}));
+            // Channel 0 only, as the feed is mono; silence once the file cannot be read.
+            block.assign(n, 0.0f);
+            if (!m_fileDead)
+                for (size_t i = 0; i < n; ++i) block[i] = m_piece[(m_pieceAt + i) * ch];
+            m_stream->write(block.data(), n);
+            if (!m_fileDead) m_pieceAt += n;
+            m_fed += static_cast<int64_t>(n);
         }
         return;
     }

@@ -49,7 +49,10 @@ public:
 
     // A capture device of `backend` ("" name: the system default).
     static std::unique_ptr<Microphone> fromDevice(std::string backend, std::string deviceName);
-    // A file standing in for the microphone (headless runs): one error if it does not decode.
+    // A file standing in for the microphone (headless runs): one error if it cannot be
+    // opened or holds no audio. It is decoded a piece at a time as the clock reaches it
+    // (memory does not grow with its length); if it breaks part way, one warning, and it
+    // starts over from the top.
     static Result<std::unique_ptr<Microphone>> fromFile(const std::string& path);
     ~Microphone() override;
 
@@ -79,9 +82,16 @@ private:
     double m_nextTry = 0;
     bool m_warned = false;
     bool m_live = false;
-    // File mode: the decoded file, played from the start in real time, looping.
+    // File mode: the file played from the start in real time, looping, decoded a piece
+    // at a time on the main thread (so the feed is the same on every run).
+    bool nextPiece();
     bool m_fileMode = false;
-    std::vector<float> m_file;
-    int64_t m_fileFrames = 0, m_written = 0, m_fed = 0;
+    std::string m_filePath;
+    std::unique_ptr<AudioFileReader> m_reader;
+    std::vector<float> m_piece; // decoded, the file's channels
+    size_t m_pieceAt = 0;       // frames of m_piece already fed
+    int m_fileChannels = 1;
+    bool m_fileWarned = false, m_fileDead = false;
+    int64_t m_fed = 0;
     static inline Microphone* s_current = nullptr;
 };

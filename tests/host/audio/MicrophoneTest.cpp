@@ -2,6 +2,7 @@
 // backend), and a file standing in for it, analysed in the sampler's microphone mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -130,6 +131,75 @@ TEST(MicrophoneFile, UndecodableFileIsOneError) {
     auto r = Microphone::fromFile("/nonexistent/mic.wav");
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().message().find("/nonexistent/mic.wav"), std::string::npos);
+}
+
+// The file's first channel as decoded whole, again and again from the top: what the
+// source playing the microphone taps, piece boundaries and the loop included.
+TEST(MicrophoneFile, TheFeedIsTheFileDecodedPieceByPieceAndLooping) {
+    testsig::ScratchDir dir;
+    const std::string path = dir.file("mic.flac");
+    ASSERT_TRUE(writeAudioFile(path, testsig::chirp(1.7, 44100, 2)).ok());
+    auto whole = decodeAudioFile(path, 48000);
+    ASSERT_TRUE(whole.ok());
+    std::vector<float> left(whole->frames());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = whole->samples[2 * i];
+
+    auto mic = Microphone::fromFile(path);
+    ASSERT_TRUE(mic.ok()) << mic.error().message();
+    MicWorld w;
+    w.install(std::move(*mic));
+    AudioSource* src = w.source("Mic", w.mic->clip(), true);
+    w.start();
+    std::vector<float> heard;
+    for (int f = 0; f < 5 * 60; ++f) { // three passes of the file
+        w.frame();
+        std::vector<float> tap(800);
+        src->getOutputData(tap, 0);
+        heard.insert(heard.end(), tap.begin(), tap.end());
+    }
+    // The frames before the feed began read as silence; from there on, the file.
+    auto at = std::search(heard.begin(), heard.end(), left.begin() + 1, left.begin() + 65);
+    ASSERT_NE(at, heard.end());
+    const size_t from = size_t(at - heard.begin()) - 1;
+    ASSERT_LT(from, 2000u);
+    ASSERT_GT(heard.size() - from, 2 * left.size());
+    for (size_t i = from; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], left[(i - from) % left.size()]) << "sample " << i - from;
+    EXPECT_EQ(w.log.count(LogLevel::Warning), 0);
+}
+
+// A file that breaks part way: one warning, and the feed starts over from the top at the
+// break (what came before it plays on every pass).
+TEST(MicrophoneFile, AFileThatBreaksPartWayStartsOverWithOneWarning) {
+    testsig::ScratchDir dir;
+    const std::string good = dir.file("good.flac"), cut = dir.file("cut.flac");
+    ASSERT_TRUE(writeAudioFile(good, testsig::chirp(3.0, 48000, 1)).ok());
+    std::filesystem::copy_file(good, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(good) / 2);
+    auto whole = decodeAudioFile(good, 48000);
+    ASSERT_TRUE(whole.ok());
+    auto mic = Microphone::fromFile(cut);
+    ASSERT_TRUE(mic.ok()) << mic.error().message();
+    MicWorld w;
+    w.install(std::move(*mic));
+    AudioSource* src = w.source("Mic", w.mic->clip(), true);
+    w.start();
+    std::vector<float> heard;
+    for (int f = 0; f < 6 * 60; ++f) {
+        w.frame();
+        std::vector<float> tap(800);
+        src->getOutputData(tap, 0);
+        heard.insert(heard.end(), tap.begin(), tap.end());
+    }
+    // The song's opening comes round again and again: more than twice in six seconds of
+    // a file that breaks before its second half.
+    const auto& first = whole->samples;
+    int passes = 0;
+    for (auto it = heard.begin(); (it = std::search(it, heard.end(), first.begin() + 1, first.begin() + 65)) != heard.end(); ++it)
+        ++passes;
+    EXPECT_GT(passes, 2);
+    EXPECT_EQ(w.log.count(LogLevel::Warning), 1) << w.log.joined();
+    EXPECT_TRUE(w.log.contains("cut.flac"));
 }
 
 TEST(MicrophoneFile, SamplerMicrophoneModeIgnoresVolumeGatesQuietInputAndReadsMuted) {
