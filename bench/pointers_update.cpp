@@ -85,7 +85,7 @@ static void BM_LaserMotionStep_1000Colliders(benchmark::State& state) {
     Scene& s = *w.scene;
     s.createObject("Hub", Vec3{}, Quat{})->addComponent<TactoHelper>();
     fill(s);
-    auto* laser = handLaser(s);
+    handLaser(s); // the hand laser steps on the hub's motion event with the curve
     w.frame();
     w.frame();
     Motion m;
@@ -107,7 +107,7 @@ static void BM_HubLaserCurvedGaze_Frame(benchmark::State& state) {
     Scene& s = *w.scene;
     TactoHelper* hub = s.createObject("Hub", Vec3{}, Quat{})->addComponent<TactoHelper>();
     fill(s);
-    auto* laser = handLaser(s);
+    handLaser(s); // the hand laser steps on the hub's motion event with the curve
     auto* curve = s.createObject("Curve", Vec3{0, 1.6f, 0}, Quat{})->addComponent<StandardCurvedLaserPointer>();
     curve->colliderRaycast = true;
     curve->layersToCheck = Physics::kAllLayers;

@@ -197,7 +197,9 @@ TEST(PlaySamples, ShootingTurnAndHitTheTargetsWithTheLaserThenTheGaze) {
         SCOPED_TRACE("target " + std::to_string(i + 1));
         // Each hit falls between its own target's rising and the next one's.
         EXPECT_GT(hits[i].t, spawns[i].t);
-        if (i + 1 < spawns.size()) EXPECT_LT(hits[i].t, spawns[i + 1].t);
+        if (i + 1 < spawns.size()) {
+            EXPECT_LT(hits[i].t, spawns[i + 1].t);
+        }
         // It drifted from where it stood up, sideways (round the listener) at 0.3 m/s.
         const Vec3d from = at(spawns[i].args.items.at(2)), to = at(hits[i].args.items.at(1));
         const double moved = std::hypot(to.x - from.x, to.z - from.z);
