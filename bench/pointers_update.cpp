@@ -85,7 +85,7 @@ static void BM_LaserMotionStep_1000Colliders(benchmark::State& state) {
     Scene& s = *w.scene;
     s.createObject("Hub", Vec3{}, Quat{})->addComponent<TactoHelper>();
     fill(s);
-    handLaser(s); // the hand laser steps on the hub's motion event with the curve
+    auto* laser = handLaser(s);
     w.frame();
     w.frame();
     Motion m;
