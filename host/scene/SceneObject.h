@@ -1,6 +1,7 @@
 // SceneObject: a named node of a scene with a transform and components.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -10,6 +11,22 @@
 #include "host/scene/Component.h"
 #include "host/scene/Registry.h"
 #include "host/scene/Transform.h"
+
+// Whether `c` is a T (its own type or one derived from it). The answer depends only on
+// the component's dynamic type, so it is asked of dynamic_cast once per type (and
+// thread) and remembered: layout and drawing ask every UI element for several types it
+// mostly is not, and a failed dynamic_cast compares type names up the whole hierarchy.
+template <class T> bool componentIsA(const Component& c) {
+    struct Slot {
+        const TypeInfo* type = nullptr;
+        bool is = false;
+    };
+    thread_local Slot slots[64];
+    const TypeInfo* type = &c.type();
+    Slot& s = slots[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+    if (s.type != type) s = {type, dynamic_cast<const T*>(&c) != nullptr};
+    return s.is;
+}
 
 class SceneObject final : public HostObject {
 public:
@@ -37,23 +54,20 @@ public:
     bool isBeingDestroyed() const { return m_destroyRequested; }
 
     template <class T> T* getComponent() const {
-        // A final type matches only itself: an exact type test is enough and far cheaper
-        // than a failed dynamic_cast (layout asks every UI element for a few such types).
-        if constexpr (std::is_final_v<T>) {
-            for (auto& c : m_components) {
-                const Component& each = *c;
-                if (typeid(each) == typeid(T)) return static_cast<T*>(c.get());
+        for (auto& c : m_components)
+            if (componentIsA<T>(*c)) {
+                if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c.get());
+                else return dynamic_cast<T*>(c.get());
             }
-        } else {
-            for (auto& c : m_components)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        }
         return nullptr;
     }
     template <class T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (componentIsA<T>(*c)) {
+                if constexpr (std::is_base_of_v<Component, T>) out.push_back(static_cast<T*>(c.get()));
+                else out.push_back(dynamic_cast<T*>(c.get()));
+            }
         return out;
     }
     template <class T> T* getComponentInChildren(bool includeInactive = false) const;

@@ -46,8 +46,10 @@ void drawNode(SceneObject& o, const Canvas& canvas, UiDrawList& out) {
         if (Slider* s = o.getComponent<Slider>(); s && s->isActiveAndEnabled() && !s->fillRect)
             s->populateDefault(out, canvas);
         for (const auto& c : o.components()) // no list per element: bar graphs have hundreds
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
-                g->populate(out, canvas, r->rect());
+            if (componentIsA<Graphic>(*c)) {
+                auto* g = static_cast<Graphic*>(c.get());
+                if (g->isActiveAndEnabled()) g->populate(out, canvas, r->rect());
+            }
     }
     for (Transform* c : o.transform().children()) {
         if (c->object().getComponent<Canvas>()) continue;
