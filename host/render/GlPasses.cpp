@@ -34,6 +34,9 @@ void GlRenderer::Impl::setBlend(int pass) {
 }
 
 void GlRenderer::Impl::useSurfaceProgram(const RenderList& list, const RenderView& view, const Mat4& viewProj) {
+    const int lights = static_cast<int>(std::min<size_t>(list.lights.size(), MAX_LIGHTS));
+    programs[P_SURFACE] = surfacePrograms[lights];
+    u[P_SURFACE] = surfaceUniforms[lights];
     const Uniforms& x = u[P_SURFACE];
     glUseProgram(programs[P_SURFACE]);
     glUniformMatrix4fv(x.viewProj, 1, GL_FALSE, viewProj.data());
@@ -44,27 +47,24 @@ void GlRenderer::Impl::useSurfaceProgram(const RenderList& list, const RenderVie
     int n = 0;
     for (const LightItem& l : list.lights) {
         if (n == MAX_LIGHTS) break;
-        Vec3 d = math::normalize(l.direction);
-        if (l.type == LightType::Directional) {
-            pos[n * 4 + 0] = d.x;
-            pos[n * 4 + 1] = d.y;
-            pos[n * 4 + 2] = d.z;
-            pos[n * 4 + 3] = 0;
-        } else {
-            pos[n * 4 + 0] = l.position.x;
-            pos[n * 4 + 1] = l.position.y;
-            pos[n * 4 + 2] = l.position.z;
-            pos[n * 4 + 3] = 1;
-        }
+        // See shaders/surface.frag.glsl: towards a directional light, or a point light's
+        // position; the fade by distance as 1 / range (none for a directional light).
+        bool directional = l.type == LightType::Directional;
+        Vec3 d = directional ? -math::normalize(l.direction) : l.position;
+        pos[n * 4 + 0] = d.x;
+        pos[n * 4 + 1] = d.y;
+        pos[n * 4 + 2] = d.z;
+        pos[n * 4 + 3] = directional ? 0.0f : 1.0f;
         col[n * 4 + 0] = l.color.r * l.intensity;
         col[n * 4 + 1] = l.color.g * l.intensity;
         col[n * 4 + 2] = l.color.b * l.intensity;
-        col[n * 4 + 3] = l.range;
+        col[n * 4 + 3] = directional ? 0.0f : 1.0f / std::max(l.range, 1e-5f);
         ++n;
     }
-    glUniform1i(x.lightCount, n);
-    glUniform4fv(x.lightPos, MAX_LIGHTS, pos);
-    glUniform4fv(x.lightColor, MAX_LIGHTS, col);
+    if (n > 0) {
+        glUniform4fv(x.lightPos, n, pos);
+        glUniform4fv(x.lightColor, n, col);
+    }
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_CULL_FACE);
 }

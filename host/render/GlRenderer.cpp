@@ -228,7 +228,9 @@ void readPixels(const RenderTarget& target, Image& out) {
 
 GlRenderer::Impl::~Impl() {
     if (!ready) return;
-    for (GLuint p : programs) glDeleteProgram(p);
+    for (int i = 0; i < P_COUNT; ++i)
+        if (i != P_SURFACE) glDeleteProgram(programs[i]);
+    for (GLuint p : surfacePrograms) glDeleteProgram(p);
     for (auto& [id, g] : meshes) freeMesh(g);
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
     GLuint vaos[] = {lineVao, spriteVao, particleVao, screenVao};
@@ -239,18 +241,12 @@ GlRenderer::Impl::~Impl() {
 
 Result<void> GlRenderer::Impl::init() {
     static_assert(std::size(PROGRAMS) == P_COUNT, "one program per ProgramId");
-    for (int i = 0; i < P_COUNT; ++i) {
-        auto p = compile(PROGRAMS[i]);
-        if (!p) return p.error();
-        programs[i] = *p;
-        Uniforms& x = u[i];
-        GLuint id = *p;
+    auto locate = [](GLuint id, Uniforms& x) {
         x.viewProj = glGetUniformLocation(id, "u_viewProj");
         x.tex = glGetUniformLocation(id, "u_tex");
         x.lit = glGetUniformLocation(id, "u_lit");
         x.ambient = glGetUniformLocation(id, "u_ambient");
         x.cameraPos = glGetUniformLocation(id, "u_cameraPos");
-        x.lightCount = glGetUniformLocation(id, "u_lightCount");
         x.lightPos = glGetUniformLocation(id, "u_lightPos");
         x.lightColor = glGetUniformLocation(id, "u_lightColor");
         x.right = glGetUniformLocation(id, "u_right");
@@ -261,7 +257,27 @@ Result<void> GlRenderer::Impl::init() {
         x.skyTop = glGetUniformLocation(id, "u_skyTop");
         x.skyHorizon = glGetUniformLocation(id, "u_skyHorizon");
         x.skyBottom = glGetUniformLocation(id, "u_skyBottom");
+    };
+    auto keep = [](Result<GLuint> p, GLuint& slot) -> Result<void> {
+        if (!p) return p.error();
+        slot = *p;
+        return {};
+    };
+    for (int i = 0; i < P_COUNT; ++i) {
+        if (i == P_SURFACE) continue;
+        if (auto r = keep(compile(PROGRAMS[i]), programs[i]); !r) return r;
+        locate(programs[i], u[i]);
     }
+    for (int n = 0; n <= MAX_LIGHTS; ++n) {
+        // The count goes right after the #version line, which must stay first.
+        std::string fs = PROGRAMS[P_SURFACE].fs;
+        fs.insert(fs.find('\n') + 1, "#define LIGHT_COUNT " + std::to_string(n) + "\n");
+        ProgramSource src{PROGRAMS[P_SURFACE].name, PROGRAMS[P_SURFACE].vs, fs.c_str()};
+        if (auto r = keep(compile(src), surfacePrograms[n]); !r) return r;
+        locate(surfacePrograms[n], surfaceUniforms[n]);
+    }
+    programs[P_SURFACE] = surfacePrograms[0];
+    u[P_SURFACE] = surfaceUniforms[0];
     glGenBuffers(1, &instanceVbo);
 
     glGenBuffers(1, &quadIbo);
@@ -342,9 +358,8 @@ void GlRenderer::Impl::render(const RenderList& list, const RenderTarget& target
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case ClearMode::Sky:
+            // Drawn after the opaque surfaces (below), only where they left the far plane.
             glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            drawScreen(0, inv, view, {});
             break;
         case ClearMode::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
         case ClearMode::None: break;
@@ -353,6 +368,11 @@ void GlRenderer::Impl::render(const RenderList& list, const RenderTarget& target
         glDepthFunc(GL_LEQUAL);
         buildParticleVerts(view);
         drawList(opaqueDraws, list, view, viewProj);
+        if (view.clear == ClearMode::Sky) {
+            setBlend(0);
+            glDepthMask(GL_FALSE);
+            drawScreen(0, inv, view, {});
+        }
         drawList(blendedDraws, list, view, viewProj);
         if (list.fade.a > 0) {
             glDisable(GL_DEPTH_TEST);

@@ -65,10 +65,14 @@ struct GlRenderer::Impl {
     bool ready = false;
     GLuint programs[P_COUNT] = {};
     struct Uniforms {
-        GLint viewProj = -1, tex = -1, lit = -1, ambient = -1, cameraPos = -1, lightCount = -1,
-              lightPos = -1, lightColor = -1, right = -1, up = -1, mode = -1, invViewProj = -1,
-              color = -1, skyTop = -1, skyHorizon = -1, skyBottom = -1;
+        GLint viewProj = -1, tex = -1, lit = -1, ambient = -1, cameraPos = -1, lightPos = -1,
+              lightColor = -1, right = -1, up = -1, mode = -1, invViewProj = -1, color = -1,
+              skyTop = -1, skyHorizon = -1, skyBottom = -1;
     } u[P_COUNT];
+    // The surface program for each number of lights (0 to MAX_LIGHTS), its light loop
+    // unrolled; programs[P_SURFACE] and u[P_SURFACE] are the one in use.
+    GLuint surfacePrograms[MAX_LIGHTS + 1] = {};
+    Uniforms surfaceUniforms[MAX_LIGHTS + 1];
     GLuint instanceVbo = 0;               // mesh instances, per frame
     GLuint lineVao = 0, lineVbo = 0, lineIbo = 0;
     GLuint spriteVao = 0, spriteVbo = 0;     // sprite quads, per frame

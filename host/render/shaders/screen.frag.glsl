@@ -1,7 +1,6 @@
 #version 330 core
-in vec2 v_ndc;
+in vec3 v_dir;
 uniform int u_mode; // 0: sky gradient, 1: flat colour
-uniform mat4 u_invViewProj;
 uniform vec4 u_color;
 uniform vec4 u_skyTop;
 uniform vec4 u_skyHorizon;
@@ -15,12 +14,11 @@ void main() {
         o_color = u_color;
         return;
     }
-    vec4 nearP = u_invViewProj * vec4(v_ndc, -1.0, 1.0);
-    vec4 farP = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
-    float y = dir.y;
-    vec4 c = y >= 0.0 ? mix(u_skyHorizon, u_skyTop, pow(y, 0.6))
-                      : mix(u_skyHorizon, u_skyBottom, pow(-y, 0.4));
+    float y = normalize(v_dir).y;
+    // Above the horizon towards the top colour, below it towards the bottom one: one
+    // pow with the exponent of the side.
+    bool up = y >= 0.0;
+    vec4 c = mix(u_skyHorizon, up ? u_skyTop : u_skyBottom, pow(abs(y), up ? 0.6 : 0.4));
     // Dither by up to one 8-bit step (triangular noise from two samples) so the
     // gradient does not band into visible steps.
     float n = ign(gl_FragCoord.xy) + ign(gl_FragCoord.xy + vec2(113.0, 71.0)) - 1.0;

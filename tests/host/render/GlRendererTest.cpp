@@ -416,3 +416,81 @@ TEST_F(GlTest, BlendPropertyMixesTowardsBlendColor) {
         EXPECT_NEAR(got.b, c.expected.b, 0.01f) << "blend " << c.blend;
     }
 }
+
+// Nine cubes in a row, each with a point light just in front of it that reaches only
+// that cube: with n lights the first min(n, 8) cubes are lit and the rest stay dark,
+// whatever the count (the renderer picks a program per number of lights).
+TEST_F(GlTest, EveryLightCountLightsItsOwnCubes) {
+    constexpr int kCubes = 9;
+    auto cubeX = [](int k) { return -6.0f + 1.5f * static_cast<float>(k); };
+    // Centre pixel of cube k's front face (z = -0.4, seen from z = -12).
+    auto pixelX = [&](int k) {
+        float half = 11.6f * std::tan(25 * math::DEG2RAD) * static_cast<float>(W) / H;
+        return static_cast<int>(W / 2 + cubeX(k) / half * (W / 2));
+    };
+    for (int lights : {0, 1, 4, 8, 9}) {
+        Frame f;
+        f.list.ambient = {0, 0, 0, 1};
+        f.camera({0, 0, -12}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
+        auto m = Material::create(Shader::find("Lit"));
+        m->setColor({0.8f, 0.8f, 0.8f, 1});
+        for (int k = 0; k < kCubes; ++k)
+            f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(),
+                                     Mat4::trs({cubeX(k), 0, 0}, {}, {0.8f, 0.8f, 0.8f})});
+        for (int k = 0; k < lights; ++k)
+            f.list.lights.push_back({LightType::Point, {cubeX(k), 0, -1.0f}, {}, Color::white(), 4, 1.2f});
+        const Image& img = f.draw();
+        for (int k = 0; k < kCubes; ++k) {
+            float r = img.pixel(pixelX(k), H / 2).r;
+            if (k < std::min(lights, 8)) EXPECT_GT(r, 0.5f) << lights << " lights, cube " << k;
+            else EXPECT_LT(r, 0.02f) << lights << " lights, cube " << k;
+        }
+    }
+    // A directional light and point lights in one frame: the directional one lights
+    // every cube's front face, the point light adds to its own cube only.
+    Frame f;
+    f.list.ambient = {0, 0, 0, 1};
+    f.camera({0, 0, -12}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
+    auto m = Material::create(Shader::find("Lit"));
+    m->setColor({0.8f, 0.8f, 0.8f, 1});
+    for (int k = 0; k < kCubes; ++k)
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(),
+                                 Mat4::trs({cubeX(k), 0, 0}, {}, {0.8f, 0.8f, 0.8f})});
+    f.list.lights.push_back({LightType::Directional, {}, {0, 0, 1}, Color::white(), 0.4f, 10});
+    f.list.lights.push_back({LightType::Point, {cubeX(3), 0, -1.0f}, {}, Color::white(), 4, 1.2f});
+    const Image& img = f.draw();
+    for (int k = 0; k < kCubes; ++k) {
+        float r = img.pixel(pixelX(k), H / 2).r;
+        // 0.8 albedo x 0.4 light, face on, plus a little highlight.
+        if (k == 3) EXPECT_GT(r, 0.9f) << "cube " << k;
+        else EXPECT_TRUE(r > 0.3f && r < 0.45f) << "cube " << k << ": " << r;
+    }
+}
+
+// The sky fills only what no opaque surface covers, and blended surfaces in front of it
+// blend with it.
+TEST_F(GlTest, SkyBehindOpaqueAndUnderBlended) {
+    Frame f;
+    RenderView& v = f.camera({0, 0, -3}, {0, 0, 0});
+    v.clear = ClearMode::Sky;
+    v.skyTop = v.skyHorizon = v.skyBottom = {0, 1, 0, 1};
+    auto red = Material::create(Shader::find("Unlit"));
+    red->setColor({1, 0, 0, 1});
+    auto blue = Material::create(Shader::find("Unlit/Transparent"));
+    blue->setColor({0, 0, 1, 0.5f});
+    const Mesh* quad = Mesh::primitive(PrimitiveKind::Quad).get();
+    f.list.meshes.push_back({quad, red.get(), Mat4::trs({0, 0, 0}, {}, {1, 1, 1})});
+    f.list.meshes.push_back({quad, blue.get(), Mat4::trs({-1.5f, 0, -0.5f}, {}, {1, 1, 1})});
+    const Image& img = f.draw();
+    Color centre = img.pixel(W / 2, H / 2), corner = img.pixel(W - 3, 2);
+    EXPECT_GT(centre.r, 0.97f);
+    EXPECT_LT(centre.g, 0.03f);
+    EXPECT_LT(corner.r, 0.03f);
+    EXPECT_GT(corner.g, 0.97f);
+    // The blue quad on the left, over the sky only: half blue, half green.
+    float half = 2.5f * std::tan(25 * math::DEG2RAD) * static_cast<float>(W) / H;
+    Color over = img.pixel(static_cast<int>(W / 2 - 1.5f / half * (W / 2)), H / 2);
+    EXPECT_NEAR(over.b, 0.5f, 0.03f);
+    EXPECT_NEAR(over.g, 0.5f, 0.03f);
+    EXPECT_LT(over.r, 0.03f);
+}
