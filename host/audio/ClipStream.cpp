@@ -11,7 +11,9 @@
 namespace {
 constexpr int64_t kRingMask = ClipStream::kRingFrames - 1;
 constexpr int64_t kSilencePiece = 4096; // frames of silence made at a time after a failure
-constexpr int kFirstPieceTries = 8;     // reads open() makes for the first frames at most
+// Reads open() makes for the first frames at most: one reaches them after a seek the
+// decoder can make; a decoder that reads from the top is left to the producer.
+constexpr int kFirstPieceTries = 2;
 } // namespace
 
 Result<std::shared_ptr<ClipStream>> ClipStream::open(const AudioClip& clip, int64_t startFrame) {

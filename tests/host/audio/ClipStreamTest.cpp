@@ -6,6 +6,7 @@
 #include "host/audio/ClipStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,16 @@ namespace {
 
 constexpr double kSongSeconds = 7.0; // longer than kStreamSeconds and than the ring
 
+// A song file of the chirp; ".opus" is encoded by opusenc ("" where it is not installed).
 std::string songFile(const ScratchDir& dir, const std::string& name, int rate, int channels,
                      double seconds = kSongSeconds) {
     std::string path = dir.file(name);
+    if (name.ends_with(".opus")) {
+        const std::string wav = path + ".wav";
+        EXPECT_TRUE(writeAudioFile(wav, testsig::chirp(seconds, rate, channels)).ok());
+        const std::string cmd = "opusenc --quiet '" + wav + "' '" + path + "' >/dev/null 2>&1";
+        return std::system(cmd.c_str()) == 0 ? path : "";
+    }
     EXPECT_TRUE(writeAudioFile(path, testsig::chirp(seconds, rate, channels)).ok());
     return path;
 }
@@ -141,11 +149,15 @@ TEST(ClipStream, ALongClipIsStreamedAndPlaysWhatTheWholeDecodePlays) {
         int rate, channels;
         bool everyScenario;
     };
-    const Fixture fixtures[] = {
-        {"stereo-44k.flac", 44100, 2, true}, {"mono-48k.wav", 48000, 1, false}, {"six-32k.wav", 32000, 6, false}};
+    // (Ogg Opus: a decoder that cannot seek, so a seek decodes from the top.)
+    const Fixture fixtures[] = {{"stereo-44k.flac", 44100, 2, true},
+                                {"mono-48k.wav", 48000, 1, false},
+                                {"six-32k.wav", 32000, 6, false},
+                                {"stereo.opus", 48000, 2, true}};
     for (const Fixture& fx : fixtures) {
         SCOPED_TRACE(fx.file);
         const std::string path = songFile(dir, fx.file, fx.rate, fx.channels);
+        if (path.empty()) continue; // no encoder for it here
         auto streamed = AudioClip::load(path);
         ASSERT_TRUE(streamed->streamed());
         EXPECT_TRUE(streamed->data().empty()); // nothing decoded by loading
