@@ -296,6 +296,9 @@ void ClipStreamWorker::run() {
     std::vector<std::shared_ptr<ClipStream>> streams;
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
+        // Nothing streams: sleep until a stream comes (or the mixer goes).
+        m_wake.wait(lock, [&] { return m_quit || !m_streams.empty(); });
+        if (m_quit) break;
         streams = m_streams;
         lock.unlock();
         bool busy = false;
