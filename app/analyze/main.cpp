@@ -23,6 +23,10 @@
 #include "offline/Plot.h"
 #include "offline/Scoring.h"
 
+#ifndef BS_VERSION
+#define BS_VERSION "unknown"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -188,10 +192,11 @@ int main(int argc, char** argv) {
     double minF = 0;
     app.add_option("--min-f", minF, "with --score: exit non-zero if any F-measure is below this")->check(cli::number(0, 1));
     app.add_flag("-q,--quiet", quiet, "no progress bars");
+    app.set_version_flag("--version", std::string("beatscape-analyze ") + BS_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e); // --help
+        return app.exit(e); // --help, --version
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "beatscape-analyze: error: %s (see --help)\n", e.what());
         return 2;

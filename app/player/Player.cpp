@@ -92,7 +92,8 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes");
     app.add_option("--song-cache-mb", o.songCacheMb,
                    "the size limit of the cache of your songs' analyses, in MB (the least recently used go first)")
-        ->check(CLI::PositiveNumber);
+        ->check(cli::whole(1, kMaxSongCacheMb))
+        ->capture_default_str();
     app.add_flag("--mic", o.mic, "the experience scenes analyse the microphone instead of songs");
     app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)");
     app.add_option("--mic-device", o.micDevice, "the capture device to use (default: the system's; see --list-audio-devices)");
@@ -350,7 +351,7 @@ int Player::runScenes() {
 
     if (!m_opt.traceFile.empty()) {
         if (auto r = m_trace.open(m_opt.traceFile); !r) {
-            Log::error(r.error().message());
+            Log::error("--trace: " + r.error().message());
             return 1;
         }
     }

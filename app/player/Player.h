@@ -18,6 +18,9 @@
 #include "host/Engine.h"
 #include "host/render/GlContext.h"
 
+// The largest --song-cache-mb (16 TB): its size in bytes stays far inside 64 bits.
+inline constexpr long long kMaxSongCacheMb = 1LL << 24;
+
 struct PlayerOptions {
     bool headless = false;
     bool verbose = false;          // info lines on the terminal too
@@ -43,7 +46,7 @@ struct PlayerOptions {
     std::string audioOut;  // what the listener heard, as WAV (or FLAC)
     // The user's music, and the microphone.
     std::string songsDir;
-    uint64_t songCacheMb = 2048; // the song cache's size limit
+    uint64_t songCacheMb = 2048; // the song cache's size limit, 1 to kMaxSongCacheMb
     bool mic = false;
     std::string micFile;   // a file standing in for the microphone (headless runs)
     std::string micDevice; // capture device name; "" = the system default

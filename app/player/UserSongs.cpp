@@ -288,7 +288,8 @@ Result<void> analyseIntoCache(const UserSong& song, bool wait, bool* tookLock, c
 
 Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const UserSongOptions& opts) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return makeError("--songs " + dir, "the folder does not exist");
+    if (!fs::is_directory(dir, ec))
+        return makeError("--songs " + dir, fs::exists(dir, ec) ? "not a folder" : "the folder does not exist");
     std::vector<std::string> files = findSongFiles(dir);
     if (files.empty()) return makeError("--songs " + dir, "the folder holds no songs (.wav, .flac, .ogg, .opus, .mp3)");
 

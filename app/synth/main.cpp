@@ -9,8 +9,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/CliChecks.h"
 #include "host/audio/AudioFile.h"
 #include "offline/SongSynth.h"
+
+#ifndef BS_VERSION
+#define BS_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -60,24 +65,32 @@ int main(int argc, char** argv) {
     app.add_option("--style", style, "groove: house, breakbeat, halftime, swing, ballad, rock")
         ->check(CLI::IsMember(offline::songStyleNames()))
         ->capture_default_str();
-    app.add_option("--bpm", spec.bpm, "tempo at the start")->check(CLI::Range(30.0, 300.0))->capture_default_str();
+    app.add_option("--bpm", spec.bpm, "tempo at the start")->check(cli::number(30, 300))->capture_default_str();
     app.add_option("--end-bpm", spec.endBpm, "tempo at the end: the tempo drifts smoothly to it (default: steady)")
-        ->check(CLI::Range(30.0, 300.0));
+        ->check(cli::number(30, 300));
     app.add_option("--seconds,--length", spec.seconds, "length in seconds")
-        ->check(CLI::Range(1.0, 3600.0))
+        ->check(cli::number(1, 3600))
         ->capture_default_str();
     app.add_option("--swing", spec.swing, "0 straight .. 1 triplet feel (default: the style's own)")
-        ->check(CLI::Range(0.0, 1.0));
-    app.add_option("--seed", spec.seed, "seed of the variations")->capture_default_str();
-    app.add_option("--rate", spec.sampleRate, "sample rate in Hz")->check(CLI::Range(8000, 192000))->capture_default_str();
+        ->check(cli::number(0, 1));
+    app.add_option("--seed", spec.seed, "seed of the variations")->check(cli::unsignedWhole())->capture_default_str();
+    app.add_option("--rate", spec.sampleRate, "sample rate in Hz")->check(cli::whole(8000, 192000))->capture_default_str();
     app.add_option("--noise-floor", spec.noiseFloorDb, "level of the background hiss in dBFS")
-        ->check(CLI::Range(-120.0, -20.0))
+        ->check(cli::number(-120, -20))
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", std::string("beatscape-synth ") + BS_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e); // --help, --version
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "beatscape-synth: error: %s (see --help)\n", e.what());
+        return 2;
+    }
 
     const std::string ext = std::filesystem::path(out).extension().string();
     if (ext != ".wav" && ext != ".flac") {
-        std::fprintf(stderr, "beatscape-synth: %s: the song must end in .wav or .flac\n", out.c_str());
+        std::fprintf(stderr, "beatscape-synth: error: %s: the song must end in .wav or .flac\n", out.c_str());
         return 2;
     }
     spec.style = *offline::parseSongStyle(style);
@@ -89,12 +102,12 @@ int main(int argc, char** argv) {
     pcm.sampleRate = song.sampleRate;
     pcm.samples = song.samples;
     if (auto r = writeAudioFile(out, pcm); !r) {
-        std::fprintf(stderr, "beatscape-synth: %s\n", r.error().message().c_str());
+        std::fprintf(stderr, "beatscape-synth: error: %s\n", r.error().message().c_str());
         return 1;
     }
     std::string error;
     if (!writeTextAtomically(beatsOut, offline::beatsJson(spec, song), error)) {
-        std::fprintf(stderr, "beatscape-synth: %s\n", error.c_str());
+        std::fprintf(stderr, "beatscape-synth: error: %s\n", error.c_str());
         return 1;
     }
     return 0;

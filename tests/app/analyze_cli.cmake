@@ -94,6 +94,41 @@ foreach(case "--frame-rate nan|--frame-rate: must be a finite number from 1 to 1
   expect("NOT at EQUAL -1" "${args}: the line lacks \"${want}\": ${err}")
 endforeach()
 
+# The synth's bad flag values take the same form: exit 2, one "beatscape-synth: error:"
+# line; a NaN length is refused before anything is made.
+foreach(case "--bpm nan|--bpm: must be a finite number from 30 to 300, not nan"
+             "--seconds nan|--seconds: must be a finite number from 1 to 3600, not nan"
+             "--seconds 0.5|--seconds: must be from 1 to 3600, not 0.5"
+             "--swing inf|--swing: must be a finite number from 0 to 1, not inf"
+             "--noise-floor nan|--noise-floor: must be a finite number from -120 to -20, not nan"
+             "--end-bpm -1|--end-bpm: must be from 30 to 300, not -1"
+             "--seed -1|--seed: must be 0 or more, not -1"
+             "--rate 1.5|--rate: \"1.5\" is not a whole number (it must be from 8000 to 192000)"
+             "--style polka|--style: polka not in"
+             "-o ${WORK}/songs/x.mp3|must end in .wav or .flac")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} args)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${case}" ${from} -1 want)
+  separate_arguments(argv UNIX_COMMAND "${args}")
+  if(NOT args MATCHES "^-o ")
+    list(PREPEND argv -o "${WORK}/songs/flags.wav")
+  endif()
+  execute_process(COMMAND "${SYNTH}" ${argv} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  expect("rc EQUAL 2" "synth ${args}: exit code ${rc}, expected 2: ${err}")
+  string(REGEX MATCHALL "\n" nl "${err}")
+  list(LENGTH nl n)
+  expect("n EQUAL 1" "synth ${args}: ${n} lines: ${err}")
+  expect("err MATCHES \"^beatscape-synth: error: \"" "synth ${args}: not in the error form: ${err}")
+  string(FIND "${err}" "${want}" at)
+  expect("NOT at EQUAL -1" "synth ${args}: the line lacks \"${want}\": ${err}")
+endforeach()
+expect("NOT EXISTS ${WORK}/songs/flags.wav" "a refused synth run wrote its song")
+foreach(tool SYNTH ANALYZE)
+  execute_process(COMMAND "${${tool}}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  expect("rc EQUAL 0 AND out MATCHES \"^beatscape-(synth|analyze) [0-9]\"" "${tool} --version: ${rc} ${out}")
+endforeach()
+
 # An MP3 with a damaged stretch: the decoder resyncs quietly (its own notes never reach
 # the terminal) and the song is analysed.
 execute_process(COMMAND "${ANALYZE}" -q -o "${WORK}/out/resync.json" "${DATA}/resync.mp3"

@@ -27,6 +27,10 @@ set(cases
   "--window 0x720|--window: must be WIDTHxHEIGHT"
   "--size 640x|--size: must be WIDTHxHEIGHT"
   "--frames-out ${WORK}/f --every 0|--every: must be 1 or more, not 0"
+  "--song-cache-mb 0|--song-cache-mb: must be from 1 to 16777216, not 0"
+  "--song-cache-mb -5|--song-cache-mb: must be from 1 to 16777216, not -5"
+  "--song-cache-mb nan|--song-cache-mb: \"nan\" is not a whole number"
+  "--song-cache-mb 99999999999999999999999|--song-cache-mb: must be from 1 to 16777216, not 99999999999999999999999"
   "--no-such-flag|--no-such-flag"
 )
 foreach(case IN LISTS cases)
@@ -45,7 +49,7 @@ foreach(case IN LISTS cases)
   string(FIND "${err}" "${want}" at)
   expect("NOT at EQUAL -1" "${args}: the error line lacks \"${want}\": ${err}")
   string(REGEX MATCH "[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]" huge "${err}")
-  if(NOT args MATCHES "99999999999999999999")
+  if(NOT args MATCHES "9999999999999999999")
     expect("huge STREQUAL \"\"" "${args}: a range in unreadable digits: ${err}")
   endif()
 endforeach()
@@ -59,6 +63,16 @@ execute_process(COMMAND "${PLAYER}" --headless --frames 1 --input "${WORK}/adir"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("NOT rc EQUAL 0" "a folder as the input script ran")
 expect("err MATCHES \"^beatscape: error: --input: .*is a folder\"" "a folder as the input script: ${err}")
+
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --trace "${WORK}/adir"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a folder as the trace ran")
+expect("err MATCHES \"^beatscape: error: --trace: .*is a folder\"" "a folder as the trace: ${err}")
+file(WRITE "${WORK}/afile" "")
+execute_process(COMMAND "${PLAYER}" --headless --frames 1 --songs "${WORK}/afile"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("NOT rc EQUAL 0" "a file as the songs folder ran")
+expect("err MATCHES \"^beatscape: error: --songs .*afile: not a folder\"" "a file as the songs folder: ${err}")
 
 # A recording that cannot be written names its flag once.
 execute_process(COMMAND "${PLAYER}" --headless --frames 1 --audio-out "${WORK}/no/such/dir/x.wav"
@@ -107,3 +121,4 @@ execute_process(COMMAND "${PLAYER}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE ou
 expect("rc EQUAL 0" "--help failed")
 expect("out MATCHES \"README\"" "--help does not point to the README")
 expect("out MATCHES \"--fps[^\\n]*=60\"" "--help does not show the default frame rate")
+expect("out MATCHES \"--song-cache-mb[^\\n]*=2048\"" "--help does not show the default cache limit")
