@@ -124,7 +124,9 @@ TEST(JsonWrite, BytesThatAreNotUtf8AreEscapedAsReplacementCharacters) {
         EXPECT_EQ(text, "\"" + c.out + "\"") << c.what;
         auto back = json::parse(text, "t");
         ASSERT_TRUE(back.ok()) << c.what << ": " << back.error().message();
-        if (c.in == c.out) EXPECT_EQ(back->string, c.in) << c.what;
+        if (c.in == c.out) {
+            EXPECT_EQ(back->string, c.in) << c.what;
+        }
     }
 }
 

@@ -181,8 +181,12 @@ TEST_P(OutputFileFailures, FailOnceWithTheReasonAndLeaveNothingNew) {
         }
     }
     EXPECT_EQ(message, expected) << c.what;
-    if (!c.atCreate) EXPECT_EQ(OutputFile::failureCount(), failures + 1) << c.what << ": counted once";
-    if (fs::is_regular_file(path)) EXPECT_EQ(slurp(path), before) << c.what << ": the old file was changed";
+    if (!c.atCreate) {
+        EXPECT_EQ(OutputFile::failureCount(), failures + 1) << c.what << ": counted once";
+    }
+    if (fs::is_regular_file(path)) {
+        EXPECT_EQ(slurp(path), before) << c.what << ": the old file was changed";
+    }
     for (auto& e : fs::recursive_directory_iterator(d.p))
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos)
             << c.what << ": temporary left: " << e.path();
