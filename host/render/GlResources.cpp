@@ -1,6 +1,7 @@
 // GPU copies of the meshes and textures the renderer draws: made on first use, updated
 // when a texture changes, dropped after a while unused.
 #include "host/render/GlRendererImpl.h"
+#include "host/render/GlMipmaps.h"
 
 void GlRenderer::Impl::freeMesh(GpuMesh& g) {
     glDeleteVertexArrays(1, &g.vao);
@@ -49,16 +50,13 @@ GLuint GlRenderer::Impl::gpuTexture(const Texture* t) {
     if (!fresh && g.version == t->version()) return g.tex;
     if (fresh) glGenTextures(1, &g.tex);
     glBindTexture(GL_TEXTURE_2D, g.tex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, t->pixels().data());
     bool linear = t->filter == Texture::Filter::Linear;
+    uploadTexture2D(t->pixels().data(), t->width(), t->height(), linear);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (linear) glGenerateMipmap(GL_TEXTURE_2D);
     g.version = t->version();
     return g.tex;
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "host/core/Log.h"
+#include "host/render/GlMipmaps.h"
 #include "host/render/GlStream.h"
 #include "host/render/Texture.h"
 #include "host/render/shaders/Shaders.h"
@@ -83,14 +84,12 @@ struct UiPass::Impl {
             for (int y = 0; y < t->height(); ++y)
                 std::copy_n(t->pixels().data() + static_cast<size_t>(y) * row, row,
                             flipped.data() + static_cast<size_t>(t->height() - 1 - y) * row);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, flipped.data());
             // Mipmapped: world-space panels and text seen from afar would shimmer
             // sampling the full-size picture.
             bool linear = t->filter != Texture::Filter::Nearest;
+            uploadTexture2D(flipped.data(), t->width(), t->height(), linear);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            if (linear) glGenerateMipmap(GL_TEXTURE_2D);
             GLint w = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
