@@ -148,6 +148,7 @@ static void BM_SubmitContentScene(benchmark::State& state) {
     }
     state.counters["draw_calls"] = r->renderer().stats().drawCalls;
     state.counters["meshes"] = static_cast<double>(r->lastList().meshes.size());
+    state.counters["triangles"] = r->renderer().stats().triangles;
 }
 BENCHMARK(BM_SubmitContentScene)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 

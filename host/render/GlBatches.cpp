@@ -8,6 +8,7 @@
 #include "host/render/GlStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -52,7 +53,73 @@ void GlRenderer::Impl::addSpriteQuad(const SpriteItem& s, const Material* mat) {
     }
 }
 
-void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye) {
+// What each mesh item draws: nothing when it lies outside every view's frustum (or has
+// no triangles); the primitive sphere with fewer triangles when it covers few pixels in
+// every view (a shell of distant stars need not cost a main thread thousands of
+// vertices on a software rasteriser).
+void GlRenderer::Impl::chooseMeshes(const RenderList& list, int targetHeight) {
+    struct ViewCull {
+        float planes[6][4];
+        Vec3 eye;
+        float pixelsPerUnitAtOne; // projected size of 1 unit at distance 1, in pixels
+        bool perspective;
+    };
+    std::vector<ViewCull> views;
+    for (const RenderView& v : list.views) {
+        ViewCull c{};
+        Mat4 vp = v.projection * v.view;
+        auto row = [&](int r, int k) { return vp.m[k][r]; };
+        for (int p = 0; p < 6; ++p) {
+            int axis = p / 2;
+            float sign = (p % 2) ? -1.0f : 1.0f;
+            float len2 = 0;
+            for (int k = 0; k < 4; ++k) {
+                c.planes[p][k] = row(3, k) + sign * row(axis, k);
+                if (k < 3) len2 += c.planes[p][k] * c.planes[p][k];
+            }
+            float inv = len2 > 0 ? 1.0f / std::sqrt(len2) : 0.0f;
+            for (float& x : c.planes[p]) x *= inv; // a degenerate plane culls nothing
+        }
+        c.eye = v.position;
+        c.perspective = v.projection.m[3][3] == 0;
+        c.pixelsPerUnitAtOne = std::fabs(v.projection.m[1][1]) * 0.5f * v.viewport.h * static_cast<float>(targetHeight);
+        views.push_back(c);
+    }
+    const Mesh* fullSphere = Mesh::primitive(PrimitiveKind::Sphere).get();
+    meshOf.assign(list.meshes.size(), nullptr);
+    for (size_t i = 0; i < list.meshes.size(); ++i) {
+        const MeshItem& m = list.meshes[i];
+        if (!m.mesh || m.mesh->indices().empty()) continue;
+        Vec3 lo = m.mesh->boundsMin(), hi = m.mesh->boundsMax();
+        Vec3 centre = m.model.transformPoint((lo + hi) * 0.5f);
+        float scale = 0;
+        for (int k = 0; k < 3; ++k)
+            scale = std::max(scale, std::sqrt(m.model.m[k][0] * m.model.m[k][0] + m.model.m[k][1] * m.model.m[k][1] +
+                                              m.model.m[k][2] * m.model.m[k][2]));
+        float radius = (hi - lo).length() * 0.5f * scale;
+        bool seen = views.empty();
+        float pixels = views.empty() ? 1e30f : 0.0f;
+        for (const ViewCull& v : views) {
+            bool inside = true;
+            for (const auto& p : v.planes)
+                if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) {
+                    inside = false;
+                    break;
+                }
+            if (!inside) continue;
+            seen = true;
+            float dist = v.perspective ? (centre - v.eye).length() : 1.0f;
+            pixels = std::max(pixels, dist > radius ? radius / dist * v.pixelsPerUnitAtOne : 1e30f);
+        }
+        if (!seen) continue;
+        const Mesh* mesh = m.mesh;
+        if (mesh == fullSphere) mesh = Mesh::sphereDetail(pixels >= 20 ? 0 : (pixels >= 7 ? 1 : 2)).get();
+        meshOf[i] = mesh;
+    }
+}
+
+void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye, int targetHeight) {
+    chooseMeshes(list, targetHeight);
     surfaceInst.clear();
     spriteVerts.clear();
     surfaceBatches.clear();
@@ -90,10 +157,11 @@ void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye) {
     // ---- surfaces
     order.clear();
     for (uint32_t i = 0; i < list.meshes.size(); ++i)
-        if (list.meshes[i].mesh && !list.meshes[i].mesh->indices().empty()) order.push_back(i);
-    auto surfaceKey = [&](const MeshItem& m) {
+        if (meshOf[i]) order.push_back(i);
+    auto surfaceKey = [&](uint32_t i) {
+        const MeshItem& m = list.meshes[i];
         const Material* mat = meshMat(m);
-        return std::make_tuple(m.layer, m.mesh->id(), !mat->shader()->lit(), texId(meshTex(mat)));
+        return std::make_tuple(m.layer, meshOf[i]->id(), !mat->shader()->lit(), texId(meshTex(mat)));
     };
     std::vector<uint32_t> opaque;
     std::map<std::tuple<uint32_t, uint64_t, bool, uint64_t>, size_t> additiveIndex;
@@ -105,21 +173,21 @@ void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye) {
         } else if (pass == 1) {
             units.push_back({DrawKind::Surface, 1, m.layer, 0, dist(translation(m.model)), i});
         } else {
-            auto [it, fresh] = additiveIndex.try_emplace(surfaceKey(m), additiveGroups.size());
+            auto [it, fresh] = additiveIndex.try_emplace(surfaceKey(i), additiveGroups.size());
             if (fresh) additiveGroups.emplace_back();
             additiveGroups[it->second].push_back(i);
         }
     }
     std::stable_sort(opaque.begin(), opaque.end(),
-                     [&](uint32_t a, uint32_t b) { return surfaceKey(list.meshes[a]) < surfaceKey(list.meshes[b]); });
+                     [&](uint32_t a, uint32_t b) { return surfaceKey(a) < surfaceKey(b); });
     for (uint32_t i : opaque) {
         const MeshItem& item = list.meshes[i];
         const Material* mat = meshMat(item);
         bool lit = mat->shader()->lit();
         const Texture* tex = meshTex(mat);
         Batch* b = surfaceBatches.empty() ? nullptr : &surfaceBatches.back();
-        if (!b || b->layer != item.layer || b->mesh != item.mesh || b->lit != lit || b->texture != tex) {
-            surfaceBatches.push_back({0, item.layer, item.mesh, mat, tex, lit, surfaceInst.size(), 0, 0});
+        if (!b || b->layer != item.layer || b->mesh != meshOf[i] || b->lit != lit || b->texture != tex) {
+            surfaceBatches.push_back({0, item.layer, meshOf[i], mat, tex, lit, surfaceInst.size(), 0, 0});
             opaqueDraws.push_back({DrawKind::Surface, 0, item.layer, static_cast<uint32_t>(surfaceBatches.size() - 1)});
             b = &surfaceBatches.back();
         }
@@ -219,8 +287,8 @@ void GlRenderer::Impl::buildDraws(const RenderList& list, Vec3 eye) {
                 bool lit = mat->shader()->lit();
                 const Texture* tex = meshTex(mat);
                 Batch* b = same ? &surfaceBatches[last->index] : nullptr;
-                if (!b || b->mesh != item.mesh || b->lit != lit || b->texture != tex) {
-                    surfaceBatches.push_back({u.pass, item.layer, item.mesh, mat, tex, lit, surfaceInst.size(), 0, u.depth});
+                if (!b || b->mesh != meshOf[i] || b->lit != lit || b->texture != tex) {
+                    surfaceBatches.push_back({u.pass, item.layer, meshOf[i], mat, tex, lit, surfaceInst.size(), 0, u.depth});
                     blendedDraws.push_back({DrawKind::Surface, u.pass, item.layer,
                                             static_cast<uint32_t>(surfaceBatches.size() - 1)});
                     last = &blendedDraws.back();

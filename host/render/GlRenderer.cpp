@@ -331,7 +331,7 @@ void GlRenderer::Impl::render(const RenderList& list, const RenderTarget& target
     ++frame;
     if (!ready || target.width <= 0 || target.height <= 0) return;
     Vec3 eye = list.views.empty() ? Vec3{} : list.views.front().position;
-    buildDraws(list, eye);
+    buildDraws(list, eye, target.height);
     frameList = &list;
     uploadInstances(list);
 

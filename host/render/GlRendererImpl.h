@@ -110,6 +110,7 @@ struct GlRenderer::Impl {
     std::vector<Draw> opaqueDraws, blendedDraws;
     std::vector<size_t> particleFirst; // per particle batch: its first quad in particleVerts
     std::vector<uint32_t> order;
+    std::vector<const Mesh*> meshOf; // per mesh item: what it draws this frame (chooseMeshes)
     std::vector<LineVertex> lineVerts;
     std::vector<uint32_t> lineIdx;
     size_t surfaceBase = 0; // byte offset in instanceVbo
@@ -125,7 +126,8 @@ struct GlRenderer::Impl {
     void evict();
 
     // The frame's batches (GlBatches.cpp)
-    void buildDraws(const RenderList& list, Vec3 eye);
+    void chooseMeshes(const RenderList& list, int targetHeight);
+    void buildDraws(const RenderList& list, Vec3 eye, int targetHeight);
     void addSurfaceInstance(const MeshItem& item, const Material* mat);
     void addSpriteQuad(const SpriteItem& s, const Material* mat);
     void ensureQuadIndices(size_t quads);

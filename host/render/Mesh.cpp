@@ -1,5 +1,6 @@
 #include "host/render/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -92,9 +93,9 @@ struct RingPoint {
     float radius, y, ny;
 };
 
-std::shared_ptr<Mesh> sphere() {
+std::shared_ptr<Mesh> sphere(int rings = 16, int slices = 24) {
     Builder b;
-    lathe(b, 16, 24, [](float t) {
+    lathe(b, rings, slices, [](float t) {
         float theta = t * math::PI;
         return RingPoint{0.5f * std::sin(theta), 0.5f * std::cos(theta), std::cos(theta)};
     });
@@ -177,6 +178,12 @@ const std::shared_ptr<const Mesh>& Mesh::primitive(PrimitiveKind kind) {
     static const std::array<std::shared_ptr<const Mesh>, 6> all = {
         cube(), sphere(), cylinder(), capsule(), plane(), quadMesh()};
     return all[static_cast<size_t>(kind)];
+}
+
+const std::shared_ptr<const Mesh>& Mesh::sphereDetail(int level) {
+    static const std::array<std::shared_ptr<const Mesh>, 3> levels = {primitive(PrimitiveKind::Sphere), sphere(8, 12),
+                                                                       sphere(5, 8)};
+    return levels[static_cast<size_t>(std::clamp(level, 0, 2))];
 }
 
 const char* primitiveKindName(PrimitiveKind k) {

@@ -32,6 +32,10 @@ public:
     // and 1 across, along Y; Plane 10x10 in XZ facing +Y; Quad 1x1 in XY facing -Z (that
     // is, towards a camera looking along +Z). All centred on the origin.
     static const std::shared_ptr<const Mesh>& primitive(PrimitiveKind kind);
+    // The primitive sphere with fewer triangles, for spheres that cover few pixels:
+    // level 0 is primitive(Sphere) itself (16 rings of 24), 1 has 8 rings of 12, 2 has 5
+    // rings of 8 (higher levels are level 2).
+    static const std::shared_ptr<const Mesh>& sphereDetail(int level);
 
     // Reads the first mesh of a .gltf or .glb file (every primitive of it, triangles
     // only, merged into one mesh, node transforms ignored). The error names the file.

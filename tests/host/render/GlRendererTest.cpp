@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include "host/render/GlMipmaps.h"
 #include "host/render/RenderList.h"
 
 namespace {
@@ -493,4 +494,116 @@ TEST_F(GlTest, SkyBehindOpaqueAndUnderBlended) {
     EXPECT_NEAR(over.b, 0.5f, 0.03f);
     EXPECT_NEAR(over.g, 0.5f, 0.03f);
     EXPECT_LT(over.r, 0.03f);
+}
+
+// The smaller levels of a texture are made on the CPU: each pixel the rounded average of
+// the 2 x 2 it covers, odd and 1-pixel sides repeating their last row or column.
+TEST(Mipmaps, HalvingAveragesEachTwoByTwo) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<uint8_t> in;
+        int outW, outH;
+        std::vector<uint8_t> out;
+    } cases[] = {
+        {"2x2 to 1x1, rounded", 2, 2, {0, 10, 255, 1, 1, 20, 255, 1, 2, 30, 0, 1, 3, 41, 0, 2}, 1, 1, {2, 25, 128, 1}},
+        {"4x1 keeps one row", 4, 1, {0, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0, 250, 0, 0, 0}, 2, 1,
+         {50, 0, 0, 0, 225, 0, 0, 0}},
+        {"3x2: the odd column is its own pair", 3, 2,
+         {0, 0, 0, 0, 40, 0, 0, 0, 80, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 80, 0, 0, 0}, 1, 1, {20, 0, 0, 0}},
+        {"1x1 stays", 1, 1, {9, 8, 7, 6}, 1, 1, {9, 8, 7, 6}},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> out = halveRgba(c.in.data(), c.w, c.h, w, h);
+        EXPECT_EQ(w, c.outW) << c.what;
+        EXPECT_EQ(h, c.outH) << c.what;
+        EXPECT_EQ(out, c.out) << c.what;
+    }
+}
+
+// A fine red and blue checkerboard seen from far away shows its average (purple) rather
+// than whichever texel a pixel centre happens to hit, square or not.
+TEST_F(GlTest, MinifiedTextureShowsItsAverage) {
+    for (auto [tw, th] : {std::pair{64, 64}, std::pair{48, 20}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(tw) * th * 4);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                uint8_t* p = &px[(static_cast<size_t>(y) * tw + x) * 4];
+                bool red = (x + y) % 2 == 0;
+                p[0] = red ? 255 : 0;
+                p[1] = 0;
+                p[2] = red ? 0 : 255;
+                p[3] = 255;
+            }
+        auto tex = std::make_shared<Texture>(tw, th, std::move(px), "checks");
+        Frame f;
+        f.camera({0, 0, -3}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
+        auto m = Material::create(Shader::find("Unlit"));
+        m->setTexture(tex);
+        // About 12 pixels across: several texels per pixel.
+        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Quad).get(), m.get(), Mat4::trs({0, 0, 0}, {}, {0.3f, 0.3f, 1})});
+        Color c = average(f.draw(), W / 2 - 2, H / 2 - 2, W / 2 + 2, H / 2 + 2);
+        EXPECT_NEAR(c.r, 0.5f, 0.12f) << tw << "x" << th;
+        EXPECT_NEAR(c.b, 0.5f, 0.12f) << tw << "x" << th;
+    }
+}
+
+// Meshes no view can see are not drawn at all; one that pokes into a view is, and so is
+// one that only the second of two eye views sees.
+TEST_F(GlTest, MeshesOutsideEveryViewAreSkipped) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool stereo;
+        bool drawn;
+    } cases[] = {
+        {"in front", {0, 0, 0}, false, true},
+        {"behind the camera", {0, 0, -8}, false, false},
+        {"far to the side", {30, 0, 0}, false, false},
+        {"straddling the left edge", {-1.8f, 0, 0}, false, true},
+        {"beyond the far plane", {0, 0, 120}, false, false},
+        {"seen by the right eye only", {3.0f, 0, 0}, true, true},
+        {"seen by neither eye", {7.0f, 0, 0}, true, false},
+    };
+    const Mesh* cube = Mesh::primitive(PrimitiveKind::Cube).get();
+    for (const Case& c : cases) {
+        Frame f;
+        if (c.stereo) {
+            // Two eyes side by side, each with half the image, 3 units apart.
+            for (float x : {-1.5f, 1.5f}) {
+                RenderView& v = f.camera({x, 0, -3}, {x, 0, 0});
+                v.viewport = {x < 0 ? 0.0f : 0.5f, 0, 0.5f, 1};
+            }
+        } else {
+            f.camera({0, 0, -3}, {0, 0, 0});
+        }
+        auto m = Material::create(Shader::find("Unlit"));
+        f.list.meshes.push_back({cube, m.get(), Mat4::trs(c.at, {}, {1, 1, 1})});
+        f.draw();
+        EXPECT_EQ(f.renderer.stats().triangles, c.drawn ? 12 * (c.stereo ? 2 : 1) : 0) << c.what;
+    }
+}
+
+// The primitive sphere draws with fewer triangles the fewer pixels it covers, and still
+// covers them.
+TEST_F(GlTest, DistantSpheresDrawWithFewerTriangles) {
+    const Mesh* sphere = Mesh::primitive(PrimitiveKind::Sphere).get();
+    struct Case {
+        float distance;
+        int level;
+    } cases[] = {{2, 0}, {6, 1}, {30, 2}};
+    for (const Case& c : cases) {
+        Frame f;
+        f.camera({0, 0, -c.distance}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
+        auto m = Material::create(Shader::find("Unlit"));
+        f.list.meshes.push_back({sphere, m.get(), Mat4::identity()});
+        const Image& img = f.draw();
+        EXPECT_EQ(f.renderer.stats().triangles, static_cast<int>(Mesh::sphereDetail(c.level)->triangleCount()))
+            << "at " << c.distance;
+        EXPECT_GT(img.pixel(W / 2, H / 2).r, 0.9f) << "at " << c.distance;
+    }
+    EXPECT_EQ(Mesh::sphereDetail(0).get(), sphere);
+    EXPECT_GT(Mesh::sphereDetail(0)->triangleCount(), Mesh::sphereDetail(1)->triangleCount());
+    EXPECT_GT(Mesh::sphereDetail(1)->triangleCount(), Mesh::sphereDetail(2)->triangleCount());
 }
