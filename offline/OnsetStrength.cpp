@@ -74,13 +74,37 @@ OnsetDetector::OnsetDetector(int sampleRate)
 }
 
 void OnsetDetector::push(std::span<const float> mono) {
-    for (float x : mono) {
-        m_accum += x;
+    // Whole groups of m_decim samples before the next frame is due go through a tight
+    // loop; a group cut by the block's end and the sample that completes a frame go one
+    // by one. Both form each analysed sample the same way, summed from 0.
+    const size_t mask = size_t(m_window - 1), decim = size_t(m_decim);
+    for (size_t at = 0; at < mono.size();) {
+        if (m_accumCount == 0) {
+            const size_t due = frames() * size_t(m_hop) + size_t(m_window) - m_written; // >= 1
+            const size_t groups = std::min((mono.size() - at) / decim, due - 1);
+            if (groups > 0) {
+                const float* x = mono.data() + at;
+                if (decim == 2) {
+                    for (size_t i = 0; i < groups; ++i)
+                        m_ring[(m_written + i) & mask] = ((0.0f + x[2 * i]) + x[2 * i + 1]) / 2.0f;
+                } else {
+                    for (size_t i = 0; i < groups; ++i) {
+                        float sum = 0;
+                        for (size_t k = 0; k < decim; ++k) sum += x[i * decim + k];
+                        m_ring[(m_written + i) & mask] = sum / float(m_decim);
+                    }
+                }
+                m_written += groups;
+                at += groups * decim;
+                continue;
+            }
+        }
+        m_accum += mono[at++];
         if (++m_accumCount < m_decim) continue;
         const float y = m_accum / float(m_decim);
         m_accum = 0;
         m_accumCount = 0;
-        m_ring[m_written & size_t(m_window - 1)] = y; // the window is a power of two
+        m_ring[m_written & mask] = y; // the window is a power of two
         ++m_written;
         // The window of frame i ends (in ring terms, lead-in included) at i*hop + window.
         if (m_written == frames() * size_t(m_hop) + size_t(m_window)) analyseFrame();

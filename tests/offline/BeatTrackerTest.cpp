@@ -136,6 +136,35 @@ TEST(OnsetStrength, PeaksAtTheOnsets) {
     }
 }
 
+// The envelopes do not depend on how the song is cut into blocks: whole, in odd pieces,
+// one sample at a time, at rates that average two or three samples per analysed one.
+TEST(OnsetStrength, TheSameWhateverTheBlocks) {
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    for (int rate : {48000, 44100, 72000}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> x(size_t(rate) * 3);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / rate, sinceClick = std::fmod(t, 0.5);
+            x[i] = noise(rng) + (sinceClick < 0.02 ? float(std::sin(2 * std::numbers::pi * 90 * t)) : 0.0f);
+        }
+        const auto feed = [&](size_t block) {
+            OnsetDetector d(rate);
+            for (size_t i = 0; i < x.size(); i += block)
+                d.push(std::span<const float>(x).subspan(i, std::min(block, x.size() - i)));
+            d.finish();
+            return d;
+        };
+        const OnsetDetector whole = feed(x.size());
+        ASSERT_GT(whole.frames(), 250u);
+        for (size_t block : {size_t(1), size_t(3), size_t(7), size_t(4096)}) {
+            SCOPED_TRACE(block);
+            const OnsetDetector d = feed(block);
+            for (int g = 0; g < OnsetDetector::kGroups; ++g) EXPECT_EQ(d.flux(g), whole.flux(g)) << "group " << g;
+        }
+    }
+}
+
 TEST(PhaseChanges, MarksBeatsThatLeaveTheirGridButNotGradualTempoChanges) {
     struct Case {
         const char* what;
