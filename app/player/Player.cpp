@@ -5,7 +5,9 @@
 #include "app/player/AllComponents.h"
 #include "app/player/PlayerControls.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -209,6 +211,44 @@ bool Player::installOutputs(bool headless) {
 }
 
 namespace {
+// Ctrl-C (or a SIGTERM) while the scenes run ends the run at the end of the frame, as a
+// quit would: the --audio-out recording, the frames and the trace are finished up to
+// there and the exit code says which signal it was (130, 143). A second one ends the
+// program at once (the handler is reset as it fires).
+std::atomic<int> g_stopSignal{0};
+extern "C" void onStopSignal(int sig) { g_stopSignal.store(sig, std::memory_order_relaxed); }
+
+class StopOnSignal final : public Subsystem {
+public:
+    StopOnSignal() {
+        g_stopSignal.store(0);
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        ::sigaction(SIGINT, &sa, &m_oldInt);
+        ::sigaction(SIGTERM, &sa, &m_oldTerm);
+    }
+    ~StopOnSignal() override {
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+    const char* name() const override { return "stop on signal"; }
+    void beginFrame() override {
+        const int sig = g_stopSignal.load(std::memory_order_relaxed);
+        if (!sig || m_stopped) return;
+        m_stopped = true;
+        Log::info(std::string(sig == SIGINT ? "interrupted" : "terminated") + ": the run ends here");
+        if (Engine* e = Engine::instance()) e->requestQuit(128 + sig);
+    }
+
+private:
+    struct sigaction m_oldInt {}, m_oldTerm {};
+    bool m_stopped = false;
+};
+
 // Whether a scene file replays recorded beats: a sampler in it has recordings.
 bool replaysRecordings(const std::string& file) {
     auto doc = json::parseFile(file);
@@ -459,6 +499,8 @@ int Player::runScenes() {
         return 1;
     }
 
+    // Installed last, so that it takes these signals from the window backend too.
+    engine.addSubsystem(std::make_unique<StopOnSignal>());
     int code;
 #if BS_HAVE_OPENXR
     if (m_xr) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player with your own songs, end to end: a missing --songs folder is one error line
-# and a failed run; SIGINT during the analysis exits 130 and leaves no cache entry; a
-# file standing in for the microphone is heard only with --monitor-mic.
+# and a failed run; SIGINT during the analysis exits 130 and leaves no cache entry;
+# SIGINT or SIGTERM while the scenes run finish the outputs and exit 130 or 143; a file
+# standing in for the microphone is heard only with --monitor-mic.
 # Usage: player_songs.sh PLAYER WORKDIR
 set -u
 set -m # job control: the player in the background gets SIGINT as in a terminal
@@ -37,6 +38,32 @@ rc=$?
 [ "$rc" -eq 130 ] || fail "SIGINT during the analysis exited $rc, not 130: $(cat "$work/int.log")"
 left=$(ls -A "$work/cache/beatscape" | grep -v '\.lock$')
 [ -z "$left" ] || fail "SIGINT left cache files behind: $left"
+
+# SIGINT or SIGTERM while the scenes run (a headless run without limits is stopped so):
+# the run ends at the end of the frame, as a quit would, with every output whole.
+for sig in INT TERM; do
+    out="$work/stop-$sig"
+    mkdir -p "$out"
+    "$player" --headless --seed 1 --scene 1 --audio-out "$out/heard.wav" --trace "$out/trace.jsonl" \
+        >/dev/null 2>"$out/err.log" &
+    pid=$!
+    for _ in $(seq 1 1000); do
+        grep -q '"kind":"scene"' "$out/trace.jsonl" 2>/dev/null && break
+        sleep 0.01
+    done
+    sleep 0.3
+    kill -"$sig" "$pid"
+    wait "$pid"
+    rc=$?
+    want=$([ "$sig" = INT ] && echo 130 || echo 143)
+    [ "$rc" -eq "$want" ] || fail "SIG$sig while the scenes run exited $rc, not $want: $(cat "$out/err.log")"
+    [ -f "$out/heard.wav" ] || fail "SIG$sig lost the --audio-out recording: $(ls -A "$out")"
+    left=$(ls -A "$out" | grep -v -x -e heard.wav -e trace.jsonl -e err.log)
+    [ -z "$left" ] || fail "SIG$sig left files behind: $left"
+    secs=$(soxi -D "$out/heard.wav" 2>/dev/null) || fail "SIG$sig: the recording is not a whole WAV"
+    awk -v s="$secs" 'BEGIN { exit !(s > 0) }' || fail "SIG$sig: the recording is empty"
+    tail -n 1 "$out/trace.jsonl" | grep -q '"ran [0-9]* frames"' || fail "SIG$sig: the trace was not finished"
+done
 
 # --mic-file is heard with --monitor-mic only.
 sox -n -r 48000 -c 1 "$work/mic.wav" synth 3 sine 440 vol 0.5 || fail "sox"
