@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "audio/AudioData.h"
 #include "host/audio/AudioFile.h"
@@ -229,8 +230,10 @@ std::vector<std::string> findSongFiles(const std::string& dir) {
     return out;
 }
 
-uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::string& keep) {
+uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::string& keep,
+                       const std::vector<std::string>& dropLast) {
     struct Entry {
+        bool last; // one of dropLast
         fs::file_time_type used;
         uint64_t size;
         fs::path path;
@@ -239,18 +242,22 @@ uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::s
     uint64_t total = 0;
     std::error_code ec;
     const fs::path spare = keep.empty() ? fs::path() : fs::weakly_canonical(keep, ec);
+    std::set<fs::path> late;
+    for (const std::string& p : dropLast) late.insert(fs::weakly_canonical(p, ec));
     for (fs::directory_iterator it(cacheDir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
         const std::string name = it->path().filename().string();
         // Recordings only: this version's entries and the uncompressed ones of older ones.
         if (!it->is_regular_file(e2) || !(name.ends_with(kEntrySuffix) || name.ends_with(".json"))) continue;
-        Entry e{it->last_write_time(e2), it->file_size(e2), it->path()};
+        const fs::path canon = fs::weakly_canonical(it->path(), e2);
+        Entry e{late.contains(canon), it->last_write_time(e2), it->file_size(e2), it->path()};
         if (e2) continue;
         total += e.size;
-        if (!spare.empty() && fs::weakly_canonical(e.path, e2) == spare) continue;
+        if (!spare.empty() && canon == spare) continue;
         entries.push_back(std::move(e));
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return std::tie(a.last, a.used) < std::tie(b.last, b.used); });
     for (const Entry& e : entries) {
         if (total <= limit) break;
         std::error_code e2;
@@ -406,6 +413,29 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         if (bar) std::fprintf(stderr, "\n");
     }
     if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+    if (keep) {
+        // The limit drops other folders' recordings before this one's. A song whose
+        // recording does not fit is analysed in memory when a scene plays it with it.
+        auto cached = [&](const Job& j) { return j.ok && !j.song.cacheEntry.empty() && !j.song.recording.empty(); };
+        std::vector<std::string> ours;
+        for (const Job& j : jobs)
+            if (cached(j)) ours.push_back(j.song.cacheEntry);
+        trimSongCache(cache, opts.cacheLimit, {}, ours);
+        size_t held = 0, dropped = 0;
+        for (Job& j : jobs) {
+            if (!cached(j)) continue;
+            if (fs::exists(j.song.cacheEntry, ec)) {
+                ++held;
+                continue;
+            }
+            j.song.recording.clear();
+            ++dropped;
+        }
+        if (dropped)
+            Log::warning("--songs: the song cache's limit (" + std::to_string(opts.cacheLimit >> 20) +
+                         " MB, --song-cache-mb) holds the recordings of " + std::to_string(held) + " of your " +
+                         std::to_string(held + dropped) + " songs; the others are analysed again when they are played");
+    }
     std::vector<UserSong> out;
     for (auto& j : jobs)
         if (j.ok) out.push_back(std::move(j.song));

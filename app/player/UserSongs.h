@@ -49,7 +49,9 @@ inline constexpr const char* kSongsInterrupted = "interrupted";
 // links are followed once). A missing or empty folder is an error; a file that does not
 // decode is skipped with one line; the result may still be empty (the caller then tells
 // the user and plays the generated songs). SIGINT stops the analyses promptly with the
-// error kSongsInterrupted, leaving no entry behind.
+// error kSongsInterrupted, leaving no entry behind. The cache is then held under its
+// limit, the recordings of this folder's songs dropped last (those that do not fit come
+// back with an empty `recording`, as with an unwritable cache).
 Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const UserSongOptions& opts = {});
 
 // Makes sure `song` has a sound recording before it is played with it: checks its cache
@@ -63,8 +65,10 @@ Result<void> readyRecording(UserSong& song, const UserSongOptions& opts = {});
 std::vector<std::string> findSongFiles(const std::string& dir);
 
 // Drops the least recently used recordings of `cacheDir` until it holds at most
-// `limit` bytes; `keep` (a path) is never dropped. Returns the bytes left.
-uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::string& keep = {});
+// `limit` bytes; `keep` (a path) is never dropped, those in `dropLast` only after every
+// other one. Returns the bytes left.
+uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::string& keep = {},
+                       const std::vector<std::string>& dropLast = {});
 
 // The folder recordings are cached in.
 std::string userSongCacheDir();

@@ -397,3 +397,64 @@ TEST(UserSongs, PlayingARecordingMarksItUsedForTheLimit) {
     EXPECT_FALSE(fs::exists((*songs)[0].recording));
     EXPECT_GT(fs::last_write_time((*songs)[1].recording), old);
 }
+
+// The limit holds when songs are prepared, not only when one is played: other folders'
+// recordings go first, however recent; a song of this folder whose recording does not
+// fit comes back without one (analysed in memory when it is played), with one warning.
+TEST(UserSongs, PreparingSongsHoldsTheCacheUnderItsLimitDroppingOtherFoldersFirst) {
+    fs::path dir = freshDir("limit-songs"), cache = freshDir("limit-cache");
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        writeClicks(dir / name);
+        std::ofstream(dir / name, std::ios::app) << name; // three contents, three entries
+    }
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(songs.ok());
+    ASSERT_EQ(songs->size(), 3u);
+    uint64_t ours = 0, largest = 0;
+    for (auto& s : *songs) {
+        ours += fs::file_size(s.recording);
+        largest = std::max<uint64_t>(largest, fs::file_size(s.recording));
+    }
+    // Another folder's recordings, one of them used just now.
+    std::ofstream(cache / "0000000000000000-1.json.zst") << std::string(5000, 'x');
+    std::ofstream(cache / "0000000000000000-2.json.zst") << std::string(7000, 'y');
+    fs::last_write_time(cache / "0000000000000000-1.json.zst",
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+
+    struct Case {
+        const char* what;
+        uint64_t limit;
+        size_t withRecording; // of the three songs
+        bool othersLeft, warned;
+    } cases[] = {
+        {"room for everything", ours + 12000, 3, true, false},
+        {"room for this folder only", ours + 100, 3, false, false},
+        {"room for one recording", largest + 100, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        UserSongOptions o = quiet(cache);
+        o.cacheLimit = c.limit;
+        LogCapture cap;
+        auto again = prepareUserSongs(dir.string(), o);
+        ASSERT_TRUE(again.ok()) << c.what;
+        ASSERT_EQ(again->size(), 3u) << c.what;
+        size_t with = 0;
+        for (auto& s : *again) {
+            if (s.recording.empty()) continue;
+            ++with;
+            EXPECT_TRUE(fs::exists(s.recording)) << c.what;
+        }
+        EXPECT_EQ(with, c.withRecording) << c.what;
+        EXPECT_EQ(fs::exists(cache / "0000000000000000-1.json.zst"), c.othersLeft) << c.what;
+        EXPECT_EQ(fs::exists(cache / "0000000000000000-2.json.zst"), c.othersLeft) << c.what;
+        EXPECT_EQ(cap.count("--song-cache-mb"), c.warned ? 1 : 0) << c.what;
+        uint64_t total = 0;
+        for (auto& e : fs::directory_iterator(cache))
+            if (e.path().extension() == ".zst") total += e.file_size();
+        EXPECT_LE(total, c.limit) << c.what;
+    }
+    // What was dropped is made again once there is room.
+    auto roomy = prepareUserSongs(dir.string(), quiet(cache));
+    ASSERT_TRUE(roomy.ok());
+    for (auto& s : *roomy) EXPECT_TRUE(!s.recording.empty() && fs::exists(s.recording)) << s.path;
+}
