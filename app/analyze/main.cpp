@@ -203,6 +203,11 @@ int main(int argc, char** argv) {
     }
 
     if (score) return runScore(inputs, so, minF);
+    if (plotTo >= 0 && plotTo <= plotFrom) {
+        std::fprintf(stderr, "beatscape-analyze: error: --plot-to: must be after --plot-from (%s s), not %s s\n",
+                     cli::plain(plotFrom).c_str(), cli::plain(plotTo).c_str());
+        return 2;
+    }
     if (inputs.size() > 1 && !out.empty()) {
         std::fprintf(stderr, "beatscape-analyze: error: -o names one recording; use --out-dir for %zu songs\n", inputs.size());
         return 2;
@@ -293,7 +298,10 @@ int main(int argc, char** argv) {
                 auto r = offline::analyzeSong(inputs[i], rec, o);
                 if (r) {
                     const std::string& png = pngPaths[i];
-                    if (!png.empty()) {
+                    if (!png.empty() && plotFrom >= r->clipLength) {
+                        errors[i] = png + ": --plot-from " + cli::plain(plotFrom) + " s is past the end of " + names[i] +
+                                    " (" + fmt::format("{:.1f}", r->clipLength) + " s); no plot was drawn";
+                    } else if (!png.empty()) {
                         offline::PlotOptions po;
                         po.title = fmt::format("{}: {} beats, {:.1f} BPM", names[i], r->beats.size(), r->bpm);
                         po.fromSeconds = plotFrom;

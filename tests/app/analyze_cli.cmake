@@ -94,6 +94,21 @@ foreach(case "--frame-rate nan|--frame-rate: must be a finite number from 1 to 1
   expect("NOT at EQUAL -1" "${args}: the line lacks \"${want}\": ${err}")
 endforeach()
 
+# A plot's time range must hold part of the song: --plot-to before --plot-from is a flag
+# error; a range past the song's end is the song's error (its recording is still made).
+execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/good.flac" -o "${WORK}/out/r1.json" --plot "${WORK}/out/r1.png"
+    --plot-from 8 --plot-to 4
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 2" "--plot-to before --plot-from: exit code ${rc}: ${err}")
+expect("err MATCHES \"^beatscape-analyze: error: --plot-to: must be after --plot-from .8 s., not 4 s\n$\"" "--plot-to before --plot-from: ${err}")
+expect("NOT EXISTS ${WORK}/out/r1.json" "a refused run wrote a recording")
+execute_process(COMMAND "${ANALYZE}" -q "${WORK}/songs/good.flac" -o "${WORK}/out/r2.json" --plot "${WORK}/out/r2.png"
+    --plot-from 30
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 1" "--plot-from past the end: exit code ${rc}: ${err}")
+expect("err MATCHES \"^beatscape-analyze: error: .*r2.png: --plot-from 30 s is past the end of good.flac .12.0 s.; no plot was drawn\n$\"" "--plot-from past the end: ${err}")
+expect("EXISTS ${WORK}/out/r2.json AND NOT EXISTS ${WORK}/out/r2.png" "--plot-from past the end: the recording or the plot is wrong")
+
 # The synth's bad flag values take the same form: exit 2, one "beatscape-synth: error:"
 # line; a NaN length is refused before anything is made.
 foreach(case "--bpm nan|--bpm: must be a finite number from 30 to 300, not nan"
