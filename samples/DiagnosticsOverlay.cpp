@@ -41,8 +41,9 @@ SceneObject* addDiagnosticsOverlay(Scene& scene, bool shown) {
 
     SceneObject* back = scene.createObject("Backdrop", &panel->transform());
     auto* br = back->addComponent<UiRect>();
-    br->anchorMin = br->anchorMax = {0, 1};
-    br->anchoredPosition = {200, -150};
+    // The top right corner: the desktop's controls hint has the top left.
+    br->anchorMin = br->anchorMax = {1, 1};
+    br->anchoredPosition = {-200, -150};
     br->sizeDelta = {380, 280};
     auto* bi = back->addComponent<UiImage>();
     bi->color = {0.02f, 0.03f, 0.05f, 0.7f};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/input/Input.h"
+#include "host/ui/UiRect.h"
 #include "samples/DiagnosticsOverlay.h"
 #include "../host/TestWorld.h"
 
@@ -49,4 +50,21 @@ TEST(DiagnosticsOverlay, WithTheFlagItStartsShownAndF3HidesIt) {
     o.f3(true);
     o.f3(false);
     EXPECT_FALSE(o.panel->isActive());
+}
+
+// The read-out keeps clear of the desktop's controls hint, which has the top left: it
+// sits whole in the top right quarter of the screen.
+TEST(DiagnosticsOverlay, ReadOutSitsInTheTopRightClearOfTheControlsHint) {
+    Overlay o(true);
+    ASSERT_NE(o.panel, nullptr);
+    Transform* back = o.panel->transform().find("Backdrop");
+    ASSERT_NE(back, nullptr);
+    auto* rect = back->object().getComponent<UiRect>();
+    ASSERT_NE(rect, nullptr);
+    const Rect screen{0, 0, 1280, 720}; // the canvas's reference size; y counts up
+    const Rect r = rect->computeRect(screen);
+    EXPECT_GE(r.x, screen.width / 2) << "it reaches into the left half";
+    EXPECT_LE(r.max().x, screen.width);
+    EXPECT_GE(r.y, screen.height / 2) << "it reaches into the lower half";
+    EXPECT_LE(r.max().y, screen.height);
 }

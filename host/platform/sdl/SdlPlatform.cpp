@@ -81,7 +81,7 @@ float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
     return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
 }
 
-// Short lines, so the hint fits a narrow window too.
+// The controls hint; a window too narrow for a line wraps it (SdlPlatform::hintLines).
 const char* const kHint[] = {
     "Mouse: aim   Right button / Left Alt + mouse: look around",
     "Left button, T, Return: trigger   Space: click the touchpad",
@@ -299,21 +299,47 @@ void SdlPlatform::pollInput() {
     if (Camera* cam = Camera::main()) cam->transform().setLocalRotation(m_emulation.headRotation());
 }
 
+std::vector<std::string> SdlPlatform::hintLines(int screenWidth) {
+    std::vector<std::string> out;
+    // Characters that fit between the margins (never fewer than a short word's worth).
+    size_t fit = std::string::npos;
+    if (screenWidth > 0)
+        fit = std::max<size_t>(16, static_cast<size_t>((static_cast<float>(screenWidth) - 3 * kHintMargin) / kHintCharWidth));
+    for (const char* text : kHint) {
+        std::string line = text;
+        while (line.size() > fit) {
+            size_t cut = line.rfind(' ', fit);
+            size_t start = line.find_first_not_of(' ');
+            if (cut == std::string::npos || cut <= start) cut = fit; // one word longer than the window
+            std::string head = line.substr(0, cut);
+            head.erase(head.find_last_not_of(' ') + 1);
+            out.push_back(head);
+            size_t rest = line.find_first_not_of(' ', cut);
+            if (rest == std::string::npos) {
+                line.clear();
+                break;
+            }
+            line = "    " + line.substr(rest);
+        }
+        if (!line.empty()) out.push_back(line);
+    }
+    return out;
+}
+
 void SdlPlatform::overlay() {
     if (!m_hint) return;
     Overlay& o = Overlay::frame();
-    // Sized to the lines (14 px text, about 7.2 px a character) and never wider than
-    // the window, which may have been made narrower since.
+    // Sized to the lines, which are wrapped to the window's width (it may have been made
+    // narrower since it opened).
+    const std::vector<std::string> lines = hintLines(Overlay::screenWidth());
     size_t longest = 0;
-    for (const char* line : kHint) longest = std::max(longest, std::strlen(line));
-    constexpr int kLines = static_cast<int>(sizeof kHint / sizeof kHint[0]);
-    float width = static_cast<float>(longest) * 7.2f + 12;
-    if (int screen = Overlay::screenWidth(); screen > 0) width = std::min(width, static_cast<float>(screen) - 12);
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const float width = hintTextWidth(longest) + kHintMargin;
     float y = 10;
     o.setColor({0, 0, 0, 0.55f});
-    o.fillRect({6, 6, width, kLines * 18 + 10});
+    o.fillRect({6, 6, width, static_cast<float>(lines.size()) * 18 + 10});
     o.setColor({1, 1, 1, 0.95f});
-    for (const char* line : kHint) {
+    for (const std::string& line : lines) {
         o.text({12, y, width - 6, 18}, line);
         y += 18;
     }

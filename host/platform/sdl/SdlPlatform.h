@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/Engine.h"
@@ -25,6 +26,13 @@ public:
     void onSceneEnd(Scene& scene) override;
 
     bool hintVisible() const { return m_hint; }
+    // The controls hint's lines for a window `screenWidth` pixels wide (0: unknown),
+    // each line wrapped at spaces to fit it; a wrapped line goes on indented.
+    static std::vector<std::string> hintLines(int screenWidth);
+    // Estimated width in pixels of a hint line (the overlay's 14 px font).
+    static float hintTextWidth(size_t chars) { return static_cast<float>(chars) * kHintCharWidth; }
+    static constexpr float kHintCharWidth = 7.2f;
+    static constexpr float kHintMargin = 12;
     DesktopEmulation& emulation() { return m_emulation; }
     bool gamepadConnected() const { return m_pad != nullptr; }
 

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "host/platform/sdl/DesktopEmulation.h"
+#include "host/platform/sdl/SdlPlatform.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 DesktopFrame centred() {
@@ -144,4 +149,32 @@ TEST(DesktopEmulation, TheHandHoldsTheControllerBesideTheHeadAndTurnsWithIt) {
     EXPECT_NEAR(s.position.x, e.handOffset.z, 1e-4);
     EXPECT_NEAR(s.position.z, -e.handOffset.x, 1e-4);
     EXPECT_NEAR(s.position.y, e.handOffset.y, 1e-4);
+}
+
+// The controls hint fits the window: each line is wrapped at spaces to the width, the
+// words stay in their order, and a wide window keeps the lines as they are.
+TEST(DesktopHint, LinesAreWrappedToTheWindowWidth) {
+    auto words = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines) {
+            std::istringstream in(l);
+            for (std::string w; in >> w;) all += w + " ";
+        }
+        return all;
+    };
+    const std::vector<std::string> unbounded = SdlPlatform::hintLines(0);
+    ASSERT_GE(unbounded.size(), 5u);
+    EXPECT_EQ(SdlPlatform::hintLines(1920), unbounded) << "a wide window wraps nothing";
+    for (int width : {1280, 960, 640, 420, 300}) {
+        const std::vector<std::string> lines = SdlPlatform::hintLines(width);
+        EXPECT_EQ(words(lines), words(unbounded)) << width << " px: words lost or reordered";
+        for (const std::string& l : lines) {
+            EXPECT_LE(SdlPlatform::hintTextWidth(l.size()) + 2 * SdlPlatform::kHintMargin, width)
+                << width << " px: \"" << l << "\" is cut off";
+            EXPECT_FALSE(l.empty() || l.back() == ' ') << width << " px: \"" << l << "\"";
+        }
+        if (width <= 420) {
+            EXPECT_GT(lines.size(), unbounded.size()) << width << " px: nothing was wrapped";
+        }
+    }
 }
