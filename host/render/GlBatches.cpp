@@ -109,11 +109,15 @@ void GlRenderer::Impl::chooseMeshes(const RenderList& list, int targetHeight) {
             if (!inside) continue;
             seen = true;
             float dist = v.perspective ? (centre - v.eye).length() : 1.0f;
-            pixels = std::max(pixels, dist > radius ? radius / dist * v.pixelsPerUnitAtOne : 1e30f);
+            // The size on screen by the largest extent (a sphere's own radius); culling
+            // above takes the bounding box's corners into account.
+            float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) * 0.5f * scale;
+            pixels = std::max(pixels, dist > radius ? extent / dist * v.pixelsPerUnitAtOne : 1e30f);
         }
         if (!seen) continue;
         const Mesh* mesh = m.mesh;
-        if (mesh == fullSphere) mesh = Mesh::sphereDetail(pixels >= 20 ? 0 : (pixels >= 7 ? 1 : 2)).get();
+        // By the radius it covers in pixels: under a pixel of error on the outline.
+        if (mesh == fullSphere) mesh = Mesh::sphereDetail(pixels >= 20 ? 0 : pixels >= 10 ? 1 : pixels >= 4 ? 2 : 3).get();
         meshOf[i] = mesh;
     }
 }

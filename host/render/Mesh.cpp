@@ -181,9 +181,9 @@ const std::shared_ptr<const Mesh>& Mesh::primitive(PrimitiveKind kind) {
 }
 
 const std::shared_ptr<const Mesh>& Mesh::sphereDetail(int level) {
-    static const std::array<std::shared_ptr<const Mesh>, 3> levels = {primitive(PrimitiveKind::Sphere), sphere(8, 12),
-                                                                       sphere(5, 8)};
-    return levels[static_cast<size_t>(std::clamp(level, 0, 2))];
+    static const std::array<std::shared_ptr<const Mesh>, 4> levels = {primitive(PrimitiveKind::Sphere), sphere(8, 12),
+                                                                       sphere(5, 8), sphere(4, 6)};
+    return levels[static_cast<size_t>(std::clamp(level, 0, 3))];
 }
 
 const char* primitiveKindName(PrimitiveKind k) {

@@ -34,7 +34,7 @@ public:
     static const std::shared_ptr<const Mesh>& primitive(PrimitiveKind kind);
     // The primitive sphere with fewer triangles, for spheres that cover few pixels:
     // level 0 is primitive(Sphere) itself (16 rings of 24), 1 has 8 rings of 12, 2 has 5
-    // rings of 8 (higher levels are level 2).
+    // rings of 8, 3 has 4 rings of 6 (higher levels are level 3).
     static const std::shared_ptr<const Mesh>& sphereDetail(int level);
 
     // Reads the first mesh of a .gltf or .glb file (every primitive of it, triangles

@@ -592,7 +592,7 @@ TEST_F(GlTest, DistantSpheresDrawWithFewerTriangles) {
     struct Case {
         float distance;
         int level;
-    } cases[] = {{2, 0}, {6, 1}, {30, 2}};
+    } cases[] = {{2, 0}, {3.5f, 1}, {8, 2}, {20, 3}};
     for (const Case& c : cases) {
         Frame f;
         f.camera({0, 0, -c.distance}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
@@ -606,4 +606,5 @@ TEST_F(GlTest, DistantSpheresDrawWithFewerTriangles) {
     EXPECT_EQ(Mesh::sphereDetail(0).get(), sphere);
     EXPECT_GT(Mesh::sphereDetail(0)->triangleCount(), Mesh::sphereDetail(1)->triangleCount());
     EXPECT_GT(Mesh::sphereDetail(1)->triangleCount(), Mesh::sphereDetail(2)->triangleCount());
+    EXPECT_GT(Mesh::sphereDetail(2)->triangleCount(), Mesh::sphereDetail(3)->triangleCount());
 }
