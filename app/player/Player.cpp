@@ -272,6 +272,12 @@ bool replaysRecordings(const std::string& file) {
     return objs && walk(*objs);
 }
 
+// As a shell reports a program a signal ended: 128 + the signal (130 for SIGINT).
+int interruptedExitCode() {
+    const int sig = songsInterruptSignal();
+    return 128 + (sig ? sig : SIGINT);
+}
+
 json::Value stringList(const std::vector<std::string>& v) {
     json::Value a = json::Value::makeArray();
     for (auto& s : v) a.add(json::Value::makeString(s));
@@ -298,7 +304,7 @@ int Player::addSongOverrides() {
     so.cacheLimit = m_opt.songCacheMb * (uint64_t(1) << 20);
     auto songs = prepareUserSongs(m_opt.songsDir, so);
     if (!songs) {
-        if (songs.error().what == kSongsInterrupted) return 130; // as a shell reports a SIGINT
+        if (songs.error().what == kSongsInterrupted) return interruptedExitCode();
         Log::error(songs.error().message());
         return 1;
     }
@@ -321,7 +327,7 @@ int Player::addSongOverrides() {
             if (pickFailed) continue;
             if (!pickReady) {
                 if (auto r = readyRecording(pick, so); !r) {
-                    if (r.error().what == kSongsInterrupted) return 130;
+                    if (r.error().what == kSongsInterrupted) return interruptedExitCode();
                     Log::error("--songs: " + r.error().message() + "; the scenes replaying recordings play their own songs");
                     pickFailed = true;
                     continue;

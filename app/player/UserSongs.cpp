@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,25 +37,36 @@ bool looksLikeAudio(const fs::path& p) {
 
 constexpr const char* kEntrySuffix = ".json.zst";
 
-// SIGINT while songs are analysed: the analyses see the flag and stop; the handler is
-// the program's own again afterwards.
+// SIGINT (or SIGTERM, SIGHUP: a closed terminal, a shutdown) while songs are analysed:
+// the analyses see the flag and stop, leaving no entry; the handlers are the program's
+// own again afterwards.
 std::atomic<bool> g_interrupted{false};
-extern "C" void onInterrupt(int) { g_interrupted.store(true, std::memory_order_relaxed); }
+std::atomic<int> g_signal{0};
+extern "C" void onInterrupt(int sig) {
+    g_signal.store(sig, std::memory_order_relaxed);
+    g_interrupted.store(true, std::memory_order_relaxed);
+}
 class InterruptGuard {
 public:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
     InterruptGuard() {
         g_interrupted.store(false);
+        g_signal.store(0);
         struct sigaction sa {};
         sa.sa_handler = onInterrupt;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0; // no restart: a wait for another player's lock returns at once
-        ::sigaction(SIGINT, &sa, &m_old);
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
     }
-    ~InterruptGuard() { ::sigaction(SIGINT, &m_old, nullptr); }
+    ~InterruptGuard() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
     bool fired() const { return g_interrupted.load(); }
 
 private:
-    struct sigaction m_old {};
+    std::array<struct sigaction, std::size(kSignals)> m_old{};
 };
 
 // An exclusive lock on a cache entry (a `.lock` file beside it) between processes.
@@ -269,7 +281,29 @@ uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::s
     return total;
 }
 
+int songsInterruptSignal() { return g_signal.load(); }
+
 namespace {
+// Removes the temporary files of writers that died (killed, a crash, a power loss):
+// "<entry>.XXXXXX" beside an entry whose lock nobody holds. A live writer holds the
+// entry's lock while its temporary file exists, so its file stays.
+void dropStaleTemporaries(const std::string& cacheDir) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(cacheDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t at = name.rfind(std::string(kEntrySuffix) + ".");
+        if (at == std::string::npos || name.size() != at + std::strlen(kEntrySuffix) + 7) continue;
+        stale.push_back(it->path());
+    }
+    for (const fs::path& tmp : stale) {
+        const std::string entry = (tmp.parent_path() / tmp.stem()).string(); // without ".XXXXXX"
+        EntryLock lock(entry);
+        std::error_code e2;
+        if (lock.take(false) && fs::remove(tmp, e2)) Log::info("--songs: removed " + tmp.string() + ", left by a writer that stopped");
+    }
+}
+
 // Analyses one song into its cache entry under the entry's lock; another process that
 // made the entry meanwhile spares the work. `wait`: wait for the lock; otherwise a
 // locked entry returns `false` in *tookLock and nothing is done.
@@ -304,6 +338,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     const std::string cache = opts.cacheDir.empty() ? userSongCacheDir() : opts.cacheDir;
     std::string why;
     const bool keep = writable(cache, &why);
+    if (keep) dropStaleTemporaries(cache);
     if (!keep)
         Log::warning("--songs: the song cache " + cache + " cannot be written (" + why +
                      "); your songs are analysed in memory and the analysis is not kept");

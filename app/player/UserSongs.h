@@ -42,8 +42,11 @@ struct UserSongOptions {
     uint64_t cacheLimit = uint64_t(2) << 30; // bytes the cache may hold (2 GB)
 };
 
-// The error `what` of an analysis stopped by SIGINT (the player then exits 130).
+// The error `what` of an analysis stopped by SIGINT, SIGTERM or SIGHUP (the player then
+// exits 128 + the signal, as a shell reports it).
 inline constexpr const char* kSongsInterrupted = "interrupted";
+// The signal that stopped the last analysis (0: none).
+int songsInterruptSignal();
 
 // The usable songs of `dir` (recursively; hidden files and folders are skipped, folder
 // links are followed once). A missing or empty folder is an error; a file that does not

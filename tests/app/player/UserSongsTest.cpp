@@ -3,7 +3,9 @@
 // unwritable cache, SIGINT and the recursive scan.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -457,4 +459,26 @@ TEST(UserSongs, PreparingSongsHoldsTheCacheUnderItsLimitDroppingOtherFoldersFirs
     auto roomy = prepareUserSongs(dir.string(), quiet(cache));
     ASSERT_TRUE(roomy.ok());
     for (auto& s : *roomy) EXPECT_TRUE(!s.recording.empty() && fs::exists(s.recording)) << s.path;
+}
+
+// A writer that was killed leaves its temporary file; the next run removes it, but not
+// the temporary file of a writer still at work (it holds the entry's lock).
+TEST(UserSongs, TemporaryFilesOfStoppedWritersAreRemoved) {
+    fs::path dir = freshDir("stale-songs"), cache = freshDir("stale-cache");
+    writeClicks(dir / "a.wav");
+    const fs::path dead = cache / "1111111111111111-1.json.zst.Ab12Cd";
+    const fs::path live = cache / "2222222222222222-2.json.zst.Ef34Gh";
+    const fs::path other = cache / "notes.json.zst.txt"; // not a temporary file's name
+    for (const fs::path& p : {dead, live, other}) std::ofstream(p) << "half a recording";
+    const int held = ::open((cache / "2222222222222222-2.json.zst.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ::close(held);
+    ASSERT_TRUE(songs.ok());
+    EXPECT_FALSE(fs::exists(dead)) << "a dead writer's file stayed";
+    EXPECT_TRUE(fs::exists(live)) << "a live writer's file was removed";
+    EXPECT_TRUE(fs::exists(other));
+    ASSERT_EQ(songs->size(), 1u);
+    EXPECT_TRUE(fs::exists(songs->front().recording));
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The player with your own songs, end to end: a missing --songs folder is one error line
-# and a failed run; SIGINT during the analysis exits 130 and leaves no cache entry;
+# and a failed run; SIGINT or SIGTERM during the analysis exits 130 or 143 and leaves no
+# cache entry;
 # SIGINT or SIGTERM while the scenes run finish the outputs and exit 130 or 143; a file
 # standing in for the microphone is heard only with --monitor-mic.
 # Usage: player_songs.sh PLAYER WORKDIR
@@ -21,23 +22,27 @@ rc=$?
 [ "$rc" -ne 0 ] || fail "a missing --songs folder exited 0"
 [ "$(grep -c 'does not exist' <<<"$err")" -eq 1 ] || fail "a missing --songs folder: $err"
 
-# SIGINT while a long song (in a subfolder) is analysed.
+# SIGINT (or SIGTERM, as at a shutdown) while a long song (in a subfolder) is analysed.
 sox -n -r 48000 -c 2 "$work/songs/sub/long.flac" synth 900 pinknoise vol 0.3 || fail "sox"
-XDG_CACHE_HOME="$work/cache" "$player" --headless --seed 1 --seconds 1 --songs "$work/songs" \
-    >/dev/null 2>"$work/int.log" &
-pid=$!
-for _ in $(seq 1 1000); do
-    compgen -G "$work/cache/beatscape/*.lock" >/dev/null && break
-    sleep 0.01
+for sig in INT TERM; do
+    cache="$work/cache-$sig"
+    XDG_CACHE_HOME="$cache" "$player" --headless --seed 1 --seconds 1 --songs "$work/songs" \
+        >/dev/null 2>"$work/int.log" &
+    pid=$!
+    for _ in $(seq 1 1000); do
+        compgen -G "$cache/beatscape/*.lock" >/dev/null && break
+        sleep 0.01
+    done
+    compgen -G "$cache/beatscape/*.lock" >/dev/null || fail "the analysis never started"
+    sleep 0.3
+    kill -"$sig" "$pid"
+    wait "$pid"
+    rc=$?
+    want=$([ "$sig" = INT ] && echo 130 || echo 143)
+    [ "$rc" -eq "$want" ] || fail "SIG$sig during the analysis exited $rc, not $want: $(cat "$work/int.log")"
+    left=$(ls -A "$cache/beatscape" | grep -v '\.lock$')
+    [ -z "$left" ] || fail "SIG$sig left cache files behind: $left"
 done
-compgen -G "$work/cache/beatscape/*.lock" >/dev/null || fail "the analysis never started"
-sleep 0.3
-kill -INT "$pid"
-wait "$pid"
-rc=$?
-[ "$rc" -eq 130 ] || fail "SIGINT during the analysis exited $rc, not 130: $(cat "$work/int.log")"
-left=$(ls -A "$work/cache/beatscape" | grep -v '\.lock$')
-[ -z "$left" ] || fail "SIGINT left cache files behind: $left"
 
 # SIGINT or SIGTERM while the scenes run (a headless run without limits is stopped so):
 # the run ends at the end of the frame, as a quit would, with every output whole.
