@@ -862,6 +862,9 @@ Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::open(const std::string
     }
     // Out-of-range floats are clipped rather than wrapped when stored as integers.
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk in float WAVs: it carries the wall-clock second it was written, so
+    // the same sound recorded twice (a headless run repeated) would differ in its bytes.
+    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     w->m_file = f;
     return w;
 }

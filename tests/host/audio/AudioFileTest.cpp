@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,29 @@ TEST(AudioFile, WriteReplacesAtomicallyAndRejectsUnknownExtension) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// A headless run repeated must record the same bytes: nothing in a written file may depend
+// on when it was written (float WAVs once carried the second of writing in a PEAK chunk).
+TEST(AudioFile, TheSameSoundWrittenInAnotherSecondIsTheSameFile) {
+    ScratchDir dir;
+    const PcmBuffer in = testsig::ramp(2400, 2, 1.0f / 4096.0f);
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (const char* ext : {".wav", ".flac"}) {
+        SCOPED_TRACE(ext);
+        const std::string a = dir.file(std::string("a") + ext), b = dir.file(std::string("b") + ext);
+        ASSERT_TRUE(writeAudioFile(a, in).ok());
+        // Let the clock's second turn over between the two writes.
+        const std::time_t first = std::time(nullptr);
+        while (std::time(nullptr) == first) usleep(20000);
+        ASSERT_TRUE(writeAudioFile(b, in).ok());
+        const std::string ba = bytes(a);
+        EXPECT_GT(ba.size(), 100u);
+        EXPECT_TRUE(ba == bytes(b)) << "the two files differ";
+    }
 }
 
 // A sine resampled to 48 kHz must still be that sine: same frequency, amplitude, and no
