@@ -1,5 +1,6 @@
 #include "app/player/PlayerControls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "host/render/Camera.h"
 #include "host/time/Time.h"
 #include "host/ui/Canvas.h"
+#include "host/ui/Font.h"
 #include "host/ui/Image.h"
 #include "host/ui/ModalDialog.h"
 #include "host/ui/Text.h"
@@ -114,9 +116,20 @@ void PlayerControls::showTitle(Scene& scene) {
     r->anchorMax = {1, 1};
     Text* t = label->addComponent<Text>();
     t->text = title;
-    t->fontSize = 64;
+    t->fontSize = kTitleFontSize;
     t->alignment = TextAnchor::MiddleCenter;
     t->raycastTarget = false;
+    // Inside the band with a margin. A long title takes a smaller font, down to
+    // kTitleMinFontSize, and then as many lines as it needs: the band grows to hold them.
+    r->sizeDelta = {-2 * kTitleMargin, -kTitleMargin};
+    const float textWidth = c->worldSize.x - 2 * kTitleMargin;
+    while (t->fontSize > kTitleMinFontSize && t->layoutLines(textWidth).size() > 1)
+        t->fontSize = std::max(kTitleMinFontSize, t->fontSize - 4);
+    if (const auto& font = t->resolvedFont(); font && font->valid()) {
+        const float lineH = font->lineHeight() * t->fontSize / font->bakedSize() * t->lineSpacing;
+        const auto lines = static_cast<float>(t->layoutLines(textWidth).size());
+        c->worldSize.y = std::max(c->worldSize.y, lines * lineH + 2 * kTitleMargin);
+    }
     m_title = o;
     m_titleSince = Time::unscaledNow();
 }

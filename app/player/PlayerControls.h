@@ -27,6 +27,9 @@ public:
     // row sits about 10 degrees down), so the title reads above them, about 12 degrees up.
     static constexpr float kTitleLift = 0.38f;
     static constexpr float kBandAlpha = 0.6f;     // the dark band behind the title
+    static constexpr float kTitleFontSize = 64;    // canvas units (the band is 1100 x 110)
+    static constexpr float kTitleMinFontSize = 40; // a long title shrinks to this, then wraps
+    static constexpr float kTitleMargin = 20;      // between the band's edges and the text
 
     const char* name() const override { return "controls"; }
     int order() const override { return 5; } // after the input backends poll

@@ -16,6 +16,7 @@
 #include "host/platform/scripted/ScriptedInput.h"
 #include "host/render/Camera.h"
 #include "host/ui/Canvas.h"
+#include "host/ui/Font.h"
 #include "host/ui/Text.h"
 #include "tests/host/TestWorld.h"
 
@@ -180,4 +181,49 @@ TEST(SongTitle, FromTheTagsElseTheFileName) {
     ASSERT_FALSE(plain->empty());
     EXPECT_EQ(plain->title(), "untagged_song");
     EXPECT_EQ(readTitleTag(std::string(BS_APP_TEST_DATA) + "/no_such_file.flac"), "");
+}
+
+// However long the title, it stays inside its band: a short one in the full size on one
+// line, a longer one in a smaller font, a very long one on more lines in a taller band.
+TEST(PlayerControls, ALongTitleShrinksAndWrapsInsideItsBand) {
+    struct Case {
+        const char* title;
+        bool fullSize;
+        size_t minLines, maxLines;
+    } cases[] = {
+        {"Night Drive", true, 1, 1},
+        {"The Testers - A Title Somewhat Longer Than One Line", false, 1, 1},
+        {"The Extremely Long Title Of A Progressive Rock Suite In Seven Movements Part Four The Return Of "
+         "The Giant Hogweed (Live Remaster 2011)",
+         false, 2, 4},
+    };
+    for (const Case& k : cases) {
+        coretest::TestWorld w;
+        w.engine.addSubsystem(std::make_unique<PlayerControls>());
+        w.start();
+        w.frame();
+        NowPlaying::announce(k.title);
+        w.frame();
+        SceneObject* t = w.engine.scene()->find("Song Title");
+        ASSERT_NE(t, nullptr) << k.title;
+        Canvas* c = t->getComponent<Canvas>();
+        Text* text = t->getComponentInChildren<Text>();
+        ASSERT_TRUE(c && text) << k.title;
+        auto* textRect = text->object().getComponent<UiRect>();
+        const Rect band{0, 0, c->worldSize.x, c->worldSize.y};
+        const Rect inner = textRect->computeRect(band);
+        EXPECT_GE(inner.x, band.x) << k.title << ": the text is wider than its band";
+        EXPECT_LE(inner.max().x, band.max().x) << k.title;
+        const auto& font = text->resolvedFont();
+        ASSERT_TRUE(font && font->valid());
+        const std::vector<std::string> lines = text->layoutLines(inner.width);
+        EXPECT_GE(lines.size(), k.minLines) << k.title;
+        EXPECT_LE(lines.size(), k.maxLines) << k.title;
+        for (const std::string& l : lines)
+            EXPECT_LE(font->measure(l, text->fontSize), inner.width) << k.title << ": \"" << l << "\"";
+        const float lineH = font->lineHeight() * text->fontSize / font->bakedSize() * text->lineSpacing;
+        EXPECT_LE(lineH * static_cast<float>(lines.size()), inner.height + 1) << k.title << ": lines below the band";
+        EXPECT_EQ(text->fontSize == PlayerControls::kTitleFontSize, k.fullSize) << k.title << ": " << text->fontSize;
+        EXPECT_GE(text->fontSize, PlayerControls::kTitleMinFontSize) << k.title;
+    }
 }
