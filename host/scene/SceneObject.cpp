@@ -1,5 +1,7 @@
 #include "host/scene/Scene.h"
 
+#include <deque>
+
 #include "host/core/Log.h"
 
 SceneObject::SceneObject(Scene* scene, std::string name) : m_scene(scene), m_name(std::move(name)) {
@@ -39,9 +41,26 @@ void SceneObject::setActive(bool on) {
     if (!m_scene->started()) return;
     Transform* p = m_transform->parent();
     bool parentActive = p ? p->object().m_activeInTree : true;
-    std::vector<Component*> turnOn, turnOff;
-    refreshActiveInTree(parentActive, turnOn, turnOff);
-    m_scene->applyActivation(turnOn, turnOff);
+    // Lists kept from call to call (waveform displays show and hide cells every frame),
+    // one pair per nesting level: an enable hook may activate other objects.
+    struct Lists {
+        std::vector<Component*> on, off;
+    };
+    thread_local std::deque<Lists> scratch;
+    thread_local size_t depth = 0;
+    if (scratch.size() <= depth) scratch.emplace_back();
+    Lists& lists = scratch[depth];
+    lists.on.clear();
+    lists.off.clear();
+    struct Nested {
+        size_t& d;
+        explicit Nested(size_t& level) : d(level) { ++d; }
+        ~Nested() { --d; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+    } nested(depth);
+    refreshActiveInTree(parentActive, lists.on, lists.off);
+    m_scene->applyActivation(lists.on, lists.off);
 }
 
 void SceneObject::refreshActiveInTree(bool parentActive, std::vector<Component*>& turnOn,

@@ -135,6 +135,36 @@ TEST_F(Lifecycle, ComponentsOnInactiveObjectsAreCreatedAtFirstActivation) {
     EXPECT_THAT(j(), IsEmpty());
 }
 
+// An enable hook that switches other objects on and off: those run their hooks inside
+// it, and the activation it is part of still reaches every component after it.
+TEST_F(Lifecycle, ActivationFromInsideAnEnableHook) {
+    SceneObject* a = w.object("A");
+    Probe* first = w.add<Probe>("A1", a);
+    w.add<Probe>("A2", a);
+    w.add<Probe>("AC", w.object("Child", a));
+    // More components than the outer activation has, so lists shared between the two
+    // would grow under the outer one's feet.
+    SceneObject* b = w.object("B");
+    for (int i = 0; i < 20; ++i) w.add<Probe>("B" + std::to_string(i), b);
+    SceneObject* c = w.object("C");
+    w.add<Probe>("C1", c);
+    a->setActive(false);
+    b->setActive(false);
+    w.start();
+    first->react = [&](Probe&, std::string_view hook) {
+        if (hook != "onEnable") return;
+        b->setActive(true);
+        c->setActive(false);
+    };
+    journal().clear();
+    a->setActive(true);
+    std::vector<std::string> expected = {"A1.onCreate", "A2.onCreate", "AC.onCreate", "A1.onEnable"};
+    for (int i = 0; i < 20; ++i) expected.push_back("B" + std::to_string(i) + ".onCreate");
+    for (int i = 0; i < 20; ++i) expected.push_back("B" + std::to_string(i) + ".onEnable");
+    expected.insert(expected.end(), {"C1.onDisable", "A2.onEnable", "AC.onEnable"});
+    EXPECT_EQ(j(), expected);
+}
+
 // Moving an object under an inactive parent disables it; out again enables it.
 TEST_F(Lifecycle, ReparentingChangesActivation) {
     SceneObject* off = w.object("Off");
