@@ -345,6 +345,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     struct Job {
         UserSong song;
         bool needsAnalysis = false;
+        bool needsCheck = false; // decoded through once: no analysis tells whether it is whole
         bool ok = true;
     };
     std::vector<Job> jobs;
@@ -365,17 +366,45 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
             j.song.cacheEntry = (fs::path(cache) / (*key + kEntrySuffix)).string();
             j.song.recording = j.song.cacheEntry;
             if (!keep) {
-                // Checked now (it must decode); analysed in memory when it is to be played.
+                // Checked now (it must decode, below); analysed in memory when it is played.
                 if (auto p = probeAudioFile(j.song.path); !p) {
                     Log::error("--songs: " + p.error().message() + "; skipped");
                     continue;
                 }
                 j.song.recording.clear();
+                j.needsCheck = true;
             } else {
                 j.needsAnalysis = !fs::exists(j.song.cacheEntry, ec);
             }
         }
         jobs.push_back(std::move(j));
+    }
+
+    // Without the cache the songs are analysed only when played, so each is decoded through
+    // now: a file cut short or damaged part way is skipped, as its failed analysis would
+    // have it skipped with a cache.
+    {
+        std::vector<size_t> check;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].needsCheck) check.push_back(i);
+        const int n = std::min<int>(opts.jobs > 0 ? opts.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                                    static_cast<int>(check.size()));
+        std::atomic<size_t> next{0};
+        std::mutex mu;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < n; ++t)
+            pool.emplace_back([&] {
+                for (size_t k; !g_interrupted.load() && (k = next++) < check.size();) {
+                    Job& j = jobs[check[k]];
+                    auto r = decodeAudioFileStreaming(j.song.path, 48000, [](const PcmBuffer&) { return !g_interrupted.load(); });
+                    if (r || g_interrupted.load()) continue;
+                    std::lock_guard l(mu);
+                    j.ok = false;
+                    Log::error("--songs: " + r.error().message() + "; skipped");
+                }
+            });
+        for (auto& t : pool) t.join();
+        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
     }
 
     std::vector<size_t> todo;

@@ -482,3 +482,24 @@ TEST(UserSongs, TemporaryFilesOfStoppedWritersAreRemoved) {
     ASSERT_EQ(songs->size(), 1u);
     EXPECT_TRUE(fs::exists(songs->front().recording));
 }
+
+// A song cut short is skipped with one line whether or not the cache can be written
+// (without it nothing is analysed up front, so the song is decoded through to tell).
+TEST(UserSongs, ASongCutShortIsSkippedWithOrWithoutTheCache) {
+    fs::path dir = freshDir("cut-songs"), base = freshDir("cut-cache");
+    writeClicks(dir / "good.wav");
+    // A FLAC file whose header promises more than its data holds (a WAV's data chunk
+    // gives it away at once).
+    writeClicks(dir / "cut.flac");
+    fs::resize_file(dir / "cut.flac", fs::file_size(dir / "cut.flac") / 3);
+    std::ofstream(base / "file") << "a file where the cache folder should be";
+    for (const fs::path& cache : {base / "cache", base / "file" / "cache"}) {
+        LogCapture cap;
+        auto songs = prepareUserSongs(dir.string(), quiet(cache));
+        ASSERT_TRUE(songs.ok()) << cache << ": " << songs.error().message();
+        ASSERT_EQ(songs->size(), 1u) << cache << ": " << cap.joined();
+        EXPECT_EQ(fs::path(songs->front().path).filename(), "good.wav") << cache;
+        EXPECT_EQ(cap.count("cut.flac"), 1) << cache << ": " << cap.joined();
+        EXPECT_EQ(cap.count(LogLevel::Error), 1) << cache << ": " << cap.joined();
+    }
+}
