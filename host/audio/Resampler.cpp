@@ -227,6 +227,16 @@ void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
     m_next += count;
 }
 
+float PolyphaseResampler::worstCaseGain() const {
+    double worst = 0;
+    for (int64_t p = 0; p < m_up; ++p) {
+        double sum = 0;
+        for (int t = 0; t < m_taps; ++t) sum += std::abs(double(m_coef[size_t(p * m_taps + t)]));
+        worst = std::max(worst, sum);
+    }
+    return float(worst);
+}
+
 void PolyphaseResampler::process(const float* in, int64_t frames, bool last, std::vector<float>& out) {
     const int T = m_taps;
     frames = std::max<int64_t>(frames, 0);

@@ -22,6 +22,12 @@ public:
     // round(inputFrames * toRate / fromRate) frames.
     void process(const float* in, int64_t frames, bool last, std::vector<float>& out);
 
+    // The largest magnitude an output sample can have for input within [-1, 1]: the
+    // largest sum of one phase's absolute coefficients. Above 1, since a band-limited
+    // signal's peaks fall between the input samples (and adversarial input, signs that
+    // follow one phase's coefficients, reaches it exactly).
+    float worstCaseGain() const;
+
 private:
     PolyphaseResampler() = default;
     void emit(std::vector<float>& out, int64_t upTo);

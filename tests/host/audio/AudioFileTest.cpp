@@ -1,6 +1,7 @@
 // Decode, resample and write: round trips, resampling accuracy, and the bad-file cases
 // that must produce one clear error naming the file.
 #include "host/audio/AudioFile.h"
+#include "host/audio/Resampler.h"
 
 #include <unistd.h>
 
@@ -343,6 +344,33 @@ TEST(AudioFile, ResamplerPassesHighTonesAndRemovesWhatWouldAlias) {
         for (size_t i = 2000; i + 2000 < out->samples.size(); ++i) peak = std::max(peak, std::abs(out->samples[i]));
         EXPECT_GE(peak / 0.5, c.minGain);
         EXPECT_LE(peak / 0.5, c.maxGain);
+    }
+}
+
+// Full-scale input can come out above full scale (peaks between the samples), but never
+// above the filter's worst case, which callers use as the bound of what decoding gives.
+TEST(AudioFile, ResampledFullScaleNoiseStaysWithinTheFiltersWorstCase) {
+    for (int fromRate : {8000, 22050, 44100, 96000}) {
+        SCOPED_TRACE(fromRate);
+        auto r = PolyphaseResampler::make(2, fromRate, 48000);
+        ASSERT_TRUE(r);
+        const float gain = r->worstCaseGain();
+        EXPECT_GT(gain, 1.0f);
+        EXPECT_LT(gain, 3.0f);
+        // Signs at random, at full scale: the input least like music and most like the
+        // worst case.
+        std::vector<float> in(2 * 40000);
+        uint32_t state = 12345;
+        for (float& v : in) {
+            state = state * 1664525u + 1013904223u;
+            v = (state >> 31) ? 1.0f : -1.0f;
+        }
+        std::vector<float> out;
+        r->process(in.data(), 40000, true, out);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 1.0f);
+        EXPECT_LE(peak, gain * 1.0001f);
     }
 }
 
