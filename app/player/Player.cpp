@@ -65,7 +65,7 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     app.add_option("--content", o.contentDir, "another content folder (default: the source tree's content/)");
     app.add_option("--seed", o.seed, "seed of every random draw (default: from the clock, logged)")
         ->check(cli::unsignedWhole());
-    app.add_option("--frames", o.frames, "stop after N frames (default: run until quit or the script ends)")
+    app.add_option("--frames", o.frames, "stop after N frames (default: until quit; headless, until Ctrl-C)")
         ->check(cli::whole(0));
     app.add_option("--seconds", o.seconds, "stop after S seconds of scene time (default: no limit)")
         ->check(cli::number(0));
@@ -517,6 +517,10 @@ int Player::runScenes() {
     }
 #endif
     if (headless) {
+        // The virtual clock runs as fast as it can: without a limit a headless run would
+        // seem to hang (and --audio-out would grow by tens of MB a second).
+        if (m_opt.frames < 0 && m_opt.seconds < 0)
+            Log::warning("headless with no --frames or --seconds: the run goes on until Ctrl-C");
         VirtualClock clock(m_opt.fps);
         code = engine.run(clock, m_opt.frames, m_opt.seconds);
     } else {

@@ -107,6 +107,13 @@ execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 -v
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("err MATCHES \"now playing: \"" "-v does not show the info lines: ${err}")
 
+# A headless run with no limit says that it runs until stopped, once.
+execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 TIMEOUT 3
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+string(REGEX MATCHALL "until Ctrl-C" said "${err}")
+list(LENGTH said n)
+expect("n EQUAL 1 AND err MATCHES \"^beatscape: warning: headless with no --frames or --seconds\"" "an unlimited headless run: ${err}")
+
 # A run that is killed keeps its trace so far (it is written line by line).
 execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --trace "${WORK}/killed.jsonl" TIMEOUT 4
   RESULT_VARIABLE rc ERROR_VARIABLE err)
