@@ -69,6 +69,12 @@ void PlayerControls::pollInput() {
     if (!scene) return;
     if (NowPlaying::serial() != m_shownSerial) {
         m_shownSerial = NowPlaying::serial();
+        // A pause holds the song it was pressed in: the next one (the next scene's, or
+        // the next song asked for) is heard, not started silent.
+        if (AudioEngine* a = audio(); a && a->listenerPaused()) {
+            a->setListenerPaused(false);
+            Log::info("playing");
+        }
         showTitle(*scene);
     }
     if (SceneObject* t = m_title.get()) {

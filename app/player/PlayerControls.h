@@ -6,7 +6,7 @@
 //   N                  next song        gamepad X
 //   R                  recenter view    gamepad right stick press
 // Each logs one line ("volume 80%", "sound muted", "paused", "next song: TITLE",
-// "view recentered"). It also shows each song's title when it starts: a panel in the
+// "view recentered"). A pause ends when the next song starts. It also shows each song's title when it starts: a panel in the
 // world, ahead of where the head looks, for a few seconds (so the headset sees it too).
 #pragma once
 

@@ -227,3 +227,34 @@ TEST(PlayerControls, ALongTitleShrinksAndWrapsInsideItsBand) {
         EXPECT_GE(text->fontSize, PlayerControls::kTitleMinFontSize) << k.title;
     }
 }
+
+// A pause holds the song it was pressed in: when the next song starts (a new scene, or
+// the next song asked for) it is heard, not silent; a song announced unpaused stays so.
+TEST(PlayerControls, TheNextSongEndsAPause) {
+    coretest::TestWorld w;
+    w.withAudio();
+    std::string script = "[";
+    tapAt(script, 2, "p");
+    script += "]";
+    auto s = InputScript::parse(script, "controls");
+    ASSERT_TRUE(s) << s.error().message();
+    w.engine.addSubsystem(std::make_unique<ScriptedInput>(std::move(*s)));
+    w.engine.addSubsystem(std::make_unique<PlayerControls>());
+    w.start();
+    AudioEngine& a = w.engine.subsystem<AudioSubsystem>()->engine();
+    NowPlaying::announce("First Song");
+    while (Time::frameCount() < 5) w.frame();
+    ASSERT_TRUE(a.listenerPaused());
+    w.frames(30);
+    EXPECT_TRUE(a.listenerPaused()) << "the pause lasts while the song is the same";
+    NowPlaying::announce("Second Song");
+    w.frame();
+    EXPECT_FALSE(a.listenerPaused()) << "the next song starts silent";
+    // "playing" on its own line, apart from the "now playing: ..." ones.
+    auto resumed = [&] { return w.log.count("playing") - w.log.count("now playing"); };
+    EXPECT_EQ(resumed(), 1);
+    NowPlaying::announce("Third Song");
+    w.frame();
+    EXPECT_FALSE(a.listenerPaused());
+    EXPECT_EQ(resumed(), 1) << "a song that starts unpaused logs nothing more";
+}
