@@ -352,8 +352,10 @@ int Player::run() {
     // non-zero (each failure has logged its one error line already).
     bool failed = false;
     if (m_engine) {
-        if (auto* render = m_engine->subsystem<RenderSubsystem>(); render && render->frameSink())
+        if (auto* render = m_engine->subsystem<RenderSubsystem>(); render && render->frameSink()) {
+            render->finishReads(); // the last frames are still being read back
             failed |= !render->frameSink()->finish().ok();
+        }
         if (auto* audio = m_engine->subsystem<AudioSubsystem>()) failed |= !audio->closeAudioOut().ok();
     }
     m_engine.reset(); // the scene's teardown may still log into the trace

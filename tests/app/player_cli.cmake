@@ -107,6 +107,28 @@ execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 --frames 5 -v
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect("err MATCHES \"now playing: \"" "-v does not show the info lines: ${err}")
 
+# --frames-out keeps every K-th frame up to the last one run (frames 0 to N-1).
+foreach(case "61|0;60" "121|0;60;120" "5|0")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 n)
+  list(SUBLIST parts 1 -1 want)
+  file(REMOVE_RECURSE "${WORK}/every")
+  execute_process(COMMAND "${PLAYER}" --headless --scene 2 --seed 3 --frames ${n} --size 64x36
+      --frames-out "${WORK}/every" --every 60
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  expect("rc EQUAL 0" "--frames ${n} --every 60: ${err}")
+  file(GLOB got RELATIVE "${WORK}/every" "${WORK}/every/*")
+  list(SORT got)
+  set(names "")
+  foreach(f IN LISTS want)
+    string(LENGTH "${f}" len)
+    math(EXPR pad "6 - ${len}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND names "frame_${zeros}${f}.png")
+  endforeach()
+  expect("got STREQUAL names" "--frames ${n} --every 60 wrote ${got}, not ${names}")
+endforeach()
+
 # A headless run with no limit says that it runs until stopped, once.
 execute_process(COMMAND "${PLAYER}" --headless --scene 1 --seed 3 TIMEOUT 3
   RESULT_VARIABLE rc ERROR_VARIABLE err)
