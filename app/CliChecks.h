@@ -77,6 +77,16 @@ inline CLI::Validator unsignedWhole() {
         ">= 0");
 }
 
+// A file or folder name: an empty one (an unset shell variable, "$MUSIC") is refused
+// rather than read as "not given".
+inline CLI::Validator name(const char* what) {
+    return CLI::Validator(
+        [what](std::string& s) -> std::string {
+            return s.empty() ? std::string("needs ") + what + ", not an empty name" : std::string();
+        },
+        "");
+}
+
 struct Size {
     int width = 0, height = 0;
 };

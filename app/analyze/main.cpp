@@ -173,11 +173,15 @@ int main(int argc, char** argv) {
     offline::AnalyzeOptions ao;
     offline::ScoreOptions so;
     app.add_option("inputs", inputs, "songs to analyse (with --score: pairs of estimate and truth files)")->required();
-    auto* oOpt = app.add_option("-o,--out", out, "recording to write (one song only)");
+    auto* oOpt = app.add_option("-o,--out", out, "recording to write (one song only)")->check(cli::name("a file"));
     app.add_option("--out-dir", outDir, "directory for the recordings (<song name>.json); default: next to each song")
+        ->check(cli::name("a folder"))
         ->excludes(oOpt);
-    auto* pOpt = app.add_option("--plot", plot, "PNG of band levels and beats (one song only)");
-    app.add_option("--plot-dir", plotDir, "directory for one PNG per song (<song name>.png)")->excludes(pOpt);
+    auto* pOpt =
+        app.add_option("--plot", plot, "PNG of band levels and beats (one song only)")->check(cli::name("a file"));
+    app.add_option("--plot-dir", plotDir, "directory for one PNG per song (<song name>.png)")
+        ->check(cli::name("a folder"))
+        ->excludes(pOpt);
     double plotFrom = 0, plotTo = -1;
     app.add_option("--plot-from", plotFrom, "first second shown in plots")->check(cli::number(0));
     app.add_option("--plot-to", plotTo, "last second shown in plots (default: the end)")->check(cli::number(0.001));

@@ -61,8 +61,10 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
                       ->check(cli::whole(0))
                       ->capture_default_str();
     app.add_option("--scene-file", o.sceneFile, "start with a scene file that is not in the list")
+        ->check(cli::name("a scene file"))
         ->excludes(scene);
-    app.add_option("--content", o.contentDir, "another content folder (default: the source tree's content/)");
+    app.add_option("--content", o.contentDir, "another content folder (default: the source tree's content/)")
+        ->check(cli::name("a folder"));
     app.add_option("--seed", o.seed, "seed of every random draw (default: from the clock, logged)")
         ->check(cli::unsignedWhole());
     app.add_option("--frames", o.frames, "stop after N frames (default: until quit; headless, until Ctrl-C)")
@@ -78,26 +80,29 @@ void Player::addFlags(CLI::App& app, PlayerOptions& o) {
     app.add_option("--msaa", o.msaa, "samples per pixel of the window and headless frames (1: none)")
         ->check(cli::whole(1, 16))
         ->capture_default_str();
-    app.add_option("--input", o.inputFile, "scripted key and controller timeline (JSON)");
-    app.add_option("--trace", o.traceFile, "write a JSONL trace of the run");
+    app.add_option("--input", o.inputFile, "scripted key and controller timeline (JSON)")->check(cli::name("a file"));
+    app.add_option("--trace", o.traceFile, "write a JSONL trace of the run")->check(cli::name("a file"));
     app.add_option("--trace-events", o.traceEvents,
                    "add a trace line per raise of these static events (comma-separated names)")
         ->delimiter(',');
     app.add_flag("--list-scenes", o.listScenes, "print the scene list and exit");
     auto* frames = app.add_option("--frames-out", o.framesOut,
-                                  "headless: render and write every K-th frame as PNG into this folder");
+                                  "headless: render and write every K-th frame as PNG into this folder")
+                      ->check(cli::name("a folder"));
     app.add_option("--every", o.every, "with --frames-out: write every K-th frame")
         ->check(cli::whole(1))
         ->capture_default_str()
         ->needs(frames);
-    app.add_option("--audio-out", o.audioOut, "write what the listener heard as WAV (or .flac)");
-    app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes");
+    app.add_option("--audio-out", o.audioOut, "write what the listener heard as WAV (or .flac)")->check(cli::name("a file"));
+    app.add_option("--songs", o.songsDir, "play your own music (a folder of songs) in the experience scenes")
+        ->check(cli::name("a folder"));
     app.add_option("--song-cache-mb", o.songCacheMb,
                    "the size limit of the cache of your songs' analyses, in MB (the least recently used go first)")
         ->check(cli::whole(1, kMaxSongCacheMb))
         ->capture_default_str();
     app.add_flag("--mic", o.mic, "the experience scenes analyse the microphone instead of songs");
-    app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)");
+    app.add_option("--mic-file", o.micFile, "a file standing in for the microphone (implies --mic)")
+        ->check(cli::name("a file"));
     app.add_option("--mic-device", o.micDevice, "the capture device to use (default: the system's; see --list-audio-devices)");
     app.add_flag("--monitor-mic", o.monitorMic, "also play the microphone through the speakers");
     app.add_flag("--list-audio-devices", o.listAudioDevices, "print playback and capture devices and exit");

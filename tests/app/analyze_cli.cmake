@@ -109,6 +109,14 @@ expect("rc EQUAL 1" "--plot-from past the end: exit code ${rc}: ${err}")
 expect("err MATCHES \"^beatscape-analyze: error: .*r2.png: --plot-from 30 s is past the end of good.flac .12.0 s.; no plot was drawn\n$\"" "--plot-from past the end: ${err}")
 expect("EXISTS ${WORK}/out/r2.json AND NOT EXISTS ${WORK}/out/r2.png" "--plot-from past the end: the recording or the plot is wrong")
 
+# An empty output name is refused before anything is read.
+foreach(flag -o --out-dir --plot --plot-dir)
+  execute_process(COMMAND "${ANALYZE}" "${WORK}/songs/good.flac" ${flag} ""
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  expect("rc EQUAL 2" "${flag} \"\": exit code ${rc}: ${err}")
+  expect("err MATCHES \"^beatscape-analyze: error: .*needs a (file|folder), not an empty name\"" "${flag} \"\": ${err}")
+endforeach()
+
 # The synth's bad flag values take the same form: exit 2, one "beatscape-synth: error:"
 # line; a NaN length is refused before anything is made.
 foreach(case "--bpm nan|--bpm: must be a finite number from 30 to 300, not nan"

@@ -54,6 +54,14 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
+# An empty name (an unset shell variable) is refused, not taken for "not given".
+foreach(flag --songs --scene-file --input --trace --frames-out --audio-out --mic-file --content)
+  execute_process(COMMAND "${PLAYER}" --headless --frames 1 ${flag} ""
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  expect("rc EQUAL 2" "${flag} \"\": exit code ${rc}: ${err}")
+  expect("err MATCHES \"^beatscape: error: ${flag}: needs a (file|folder|scene file), not an empty name\"" "${flag} \"\": ${err}")
+endforeach()
+
 # Errors found while running take the same form: a folder given as a file.
 execute_process(COMMAND "${PLAYER}" --headless --frames 1 --scene-file "${WORK}/adir"
   RESULT_VARIABLE rc ERROR_VARIABLE err)
