@@ -2,21 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 #include "audio/AudioData.h"
 #include "audio/FrequencyRange.h"
 #include "host/audio/Spectrum.h"
 #include "host/core/Compress.h"
+#include "host/core/OutputFile.h"
 
 namespace offline {
 namespace {
@@ -273,55 +269,15 @@ std::string recordingText(const RecordingBuilder& rec, std::span<const RecordedB
 
 Result<void> writeRecording(const std::string& path, const RecordingBuilder& rec, std::span<const RecordedBeat> beats) {
     const bool packed = path.size() > 4 && path.compare(path.size() - 4, 4, ".zst") == 0;
-    // A temporary of this writer's own beside the target: two processes writing the same
-    // recording never share one, and the rename puts a whole file in place or nothing.
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        const int err = errno;
-        return makeError(path, std::string("cannot write: ") + std::strerror(err));
-    }
-    ::fchmod(fd, 0644);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return makeError(path, std::string("cannot write: ") + std::strerror(err));
-    }
-    bool ok = true;
-    int err = 0;
-    CompressWriter z(f);
-    emit(rec, beats, [&](const std::string& part) {
-        if (packed) {
-            if (!z.write(part)) ok = false, err = z.error();
-        } else if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
-            ok = false;
-            err = errno;
-        }
-        return ok;
-    });
-    if (ok && packed && !z.finish()) ok = false, err = z.error();
-    if (ok && std::fflush(f) != 0) ok = false, err = errno;
-    // On disk before it is renamed into place, so a crash cannot leave a named file cut short.
-    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
-    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return makeError(path, std::string("write failed: ") + (err ? std::strerror(err) : "compression failed"));
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        err = errno; // before anything else can overwrite it
-        ::unlink(tmp.c_str());
-        return makeError(path, std::string("cannot move the finished file into place: ") + std::strerror(err));
-    }
-    // The rename itself is made durable by syncing the folder.
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return {};
+    // Durable: on disk before it is renamed into place, so a crash cannot leave a named
+    // file cut short, and the song cache keeps it through a power loss.
+    auto f = OutputFile::create(path, {.durable = true, .mode = 0644});
+    if (!f) return f.error();
+    std::optional<CompressWriter> z;
+    if (packed) z.emplace(*f);
+    emit(rec, beats, [&](const std::string& part) { return z ? z->write(part) : f->write(part); });
+    if (z) z->finish();
+    return f->commit();
 }
 
 } // namespace offline

@@ -24,6 +24,7 @@
 #include "host/audio/AudioFile.h"
 #include "host/core/Compress.h"
 #include "host/core/Log.h"
+#include "host/core/OutputFile.h"
 #include "offline/Analyzer.h"
 
 namespace fs = std::filesystem;
@@ -129,34 +130,11 @@ Result<void> checkEntry(const std::string& path) {
 // Writes `text` compressed as the whole of `path`: through a temporary of this writer's
 // own, synced, renamed into place.
 Result<void> writeCompressed(const std::string& path, std::string_view text) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        const int err = errno;
-        return makeError(path, std::string("cannot write: ") + std::strerror(err));
-    }
-    ::fchmod(fd, 0644);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return makeError(path, std::string("cannot write: ") + std::strerror(err));
-    }
-    int err = 0;
-    bool ok = true;
-    {
-        CompressWriter z(f);
-        if (!z.write(text) || !z.finish()) ok = false, err = z.error();
-    }
-    if (ok && ::fsync(::fileno(f)) != 0) ok = false, err = errno;
-    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return makeError(path, std::string("write failed: ") + (err ? std::strerror(err) : "compression failed"));
-    }
-    return {};
+    auto f = OutputFile::create(path, {.durable = true, .mode = 0644});
+    if (!f) return f.error();
+    CompressWriter z(*f);
+    if (z.write(text)) z.finish();
+    return f->commit();
 }
 
 // Players before the compressed cache kept a song's recording as plain text under the
@@ -284,20 +262,33 @@ uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::s
 int songsInterruptSignal() { return g_signal.load(); }
 
 namespace {
-// Removes the temporary files of writers that died (killed, a crash, a power loss):
-// "<entry>.XXXXXX" beside an entry whose lock nobody holds. A live writer holds the
-// entry's lock while its temporary file exists, so its file stays.
+// The entry a writer's temporary file belongs to: "<entry>.part<pid>_<n>" (OutputFile's),
+// or "<entry>.XXXXXX" left by versions that made their own; "" for any other name.
+std::string entryOfTemporary(const std::string& name) {
+    const size_t at = name.rfind(std::string(kEntrySuffix) + ".");
+    if (at == std::string::npos) return {};
+    const size_t end = at + std::strlen(kEntrySuffix);
+    const std::string_view tail = std::string_view(name).substr(end + 1);
+    auto number = [](std::string_view v) {
+        return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const size_t sep = tail.find('_');
+    const bool part = tail.starts_with("part") && sep != std::string_view::npos && number(tail.substr(4, sep - 4)) &&
+                      number(tail.substr(sep + 1));
+    return part || tail.size() == 6 ? name.substr(0, end) : std::string();
+}
+
+// Removes the temporary files of writers that died (killed, a crash, a power loss)
+// beside an entry whose lock nobody holds. A live writer holds the entry's lock while
+// its temporary file exists, so its file stays.
 void dropStaleTemporaries(const std::string& cacheDir) {
     std::error_code ec;
-    std::vector<fs::path> stale;
+    std::vector<std::pair<fs::path, std::string>> stale; // the file, its entry
     for (fs::directory_iterator it(cacheDir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const size_t at = name.rfind(std::string(kEntrySuffix) + ".");
-        if (at == std::string::npos || name.size() != at + std::strlen(kEntrySuffix) + 7) continue;
-        stale.push_back(it->path());
+        std::string entry = entryOfTemporary(it->path().filename().string());
+        if (!entry.empty()) stale.emplace_back(it->path(), (it->path().parent_path() / entry).string());
     }
-    for (const fs::path& tmp : stale) {
-        const std::string entry = (tmp.parent_path() / tmp.stem()).string(); // without ".XXXXXX"
+    for (const auto& [tmp, entry] : stale) {
         EntryLock lock(entry);
         std::error_code e2;
         if (lock.take(false) && fs::remove(tmp, e2)) Log::info("--songs: removed " + tmp.string() + ", left by a writer that stopped");

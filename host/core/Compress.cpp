@@ -2,8 +2,7 @@
 
 #include <zstd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "host/core/OutputFile.h"
 
 bool isCompressed(std::string_view data) {
     // The zstd frame magic number, little-endian.
@@ -36,11 +35,11 @@ Result<std::string> decompress(std::string_view data, const std::string& name) {
     return out;
 }
 
-CompressWriter::CompressWriter(std::FILE* out, int level) : m_out(out), m_z(ZSTD_createCCtx()) {
+CompressWriter::CompressWriter(OutputFile& out, int level) : m_out(out), m_z(ZSTD_createCCtx()) {
     auto* z = static_cast<ZSTD_CCtx*>(m_z);
     if (!z || ZSTD_isError(ZSTD_CCtx_setParameter(z, ZSTD_c_compressionLevel, level)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(z, ZSTD_c_checksumFlag, 1)))
-        m_ok = false;
+        (void)broken();
     // Small tables: several songs are compressed at once, and the text repeats itself
     // within a frame of the recording (well inside 1 MB); about 5 MB a writer instead of
     // the level's 20, for a stream a few percent larger.
@@ -53,28 +52,24 @@ CompressWriter::CompressWriter(std::FILE* out, int level) : m_out(out), m_z(ZSTD
 
 CompressWriter::~CompressWriter() { ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(m_z)); }
 
+// The compressor failed (no memory for it, a bad level): the file must not be committed.
+bool CompressWriter::broken() {
+    m_out.fail("cannot write: the compressor failed");
+    return m_ok = false;
+}
+
 bool CompressWriter::pump(std::string_view data, bool end) {
     auto* z = static_cast<ZSTD_CCtx*>(m_z);
     ZSTD_inBuffer in{data.data(), data.size(), 0};
     while (true) {
         ZSTD_outBuffer o{m_buf, sizeof m_buf, 0};
         const size_t left = ZSTD_compressStream2(z, &o, &in, end ? ZSTD_e_end : ZSTD_e_continue);
-        if (ZSTD_isError(left)) return m_ok = false;
-        if (o.pos && std::fwrite(m_buf, 1, o.pos, m_out) != o.pos) {
-            m_errno = errno;
-            return m_ok = false;
-        }
+        if (ZSTD_isError(left)) return broken();
+        if (o.pos && !m_out.write(m_buf, o.pos)) return m_ok = false;
         if (end ? left == 0 : in.pos == in.size) return true;
     }
 }
 
 bool CompressWriter::write(std::string_view data) { return m_ok && pump(data, false); }
 
-bool CompressWriter::finish() {
-    if (!m_ok || !pump({}, true)) return false;
-    if (std::fflush(m_out) != 0) {
-        m_errno = errno;
-        return m_ok = false;
-    }
-    return true;
-}
+bool CompressWriter::finish() { return m_ok && pump({}, true); }

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "host/core/Result.h"
+
+class OutputFile;
 
 // Whether `data` starts like a compressed stream.
 bool isCompressed(std::string_view data);
@@ -17,25 +18,31 @@ bool isCompressed(std::string_view data);
 // checksum does not match) or followed by stray bytes is an error naming `name`.
 Result<std::string> decompress(std::string_view data, const std::string& name);
 
-// Compresses what is written to it into a stream on `out` (not owned, not closed).
+// Compresses what is written to it into a stream on `out` (not owned, not committed).
+// A write that fails, or a fault of the compressor, fails `out` too, so its commit()
+// reports it and leaves nothing behind:
+//
+//   auto f = OutputFile::create(path);
+//   CompressWriter z(*f);
+//   z.write(text);
+//   z.finish();
+//   return f->commit();
 class CompressWriter {
 public:
-    explicit CompressWriter(std::FILE* out, int level = 9);
+    explicit CompressWriter(OutputFile& out, int level = 9);
     ~CompressWriter();
     CompressWriter(const CompressWriter&) = delete;
     CompressWriter& operator=(const CompressWriter&) = delete;
-    // False once writing failed (error() tells why).
+    // False once writing failed (the file's failure() tells why).
     bool write(std::string_view data);
-    // Ends the stream (and flushes the file). False when it could not be written.
+    // Ends the stream. False when it could not be written.
     bool finish();
-    // The errno of the first failed file write (0 when none did, or the compressor failed).
-    int error() const { return m_errno; }
 
 private:
     bool pump(std::string_view in, bool end);
-    std::FILE* m_out;
+    bool broken();
+    OutputFile& m_out;
     void* m_z; // ZSTD_CCtx, kept out of this header
     bool m_ok = true;
-    int m_errno = 0;
     char m_buf[1 << 17];
 };

@@ -38,7 +38,9 @@ std::string resolveLinks(const std::string& path) {
 
 uint64_t OutputFile::failureCount() { return g_failures.load(); }
 
-Result<OutputFile> OutputFile::create(const std::string& path) {
+Result<OutputFile> OutputFile::create(const std::string& path) { return create(path, Options{}); }
+
+Result<OutputFile> OutputFile::create(const std::string& path, const Options& opts) {
     if (path.empty()) return makeError("output", "no file name given");
     OutputFile f;
     f.m_path = path;
@@ -55,18 +57,32 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
     // The file a link names is the one replaced (the link stays a link). Only links are
     // followed, never ".." by spelling: the folders resolve as the kernel resolves them.
     f.m_target = resolveLinks(path);
-    std::error_code ec;
-    f.m_tmp = f.m_target + ".part" + std::to_string(::getpid()) + "_" + std::to_string(g_serial.fetch_add(1));
-    f.m_fd = ::open(f.m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    f.m_durable = opts.durable;
+    // Each writer its own temporary: the pid keeps processes apart, the serial the files
+    // of one process. One left by a process that died with a pid now reused is stepped
+    // over, never opened.
+    int e = 0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        f.m_tmp = f.m_target + ".part" + std::to_string(::getpid()) + "_" + std::to_string(g_serial.fetch_add(1));
+        f.m_fd = ::open(f.m_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        e = errno;
+        if (f.m_fd >= 0 || e != EEXIST) break;
+    }
     if (f.m_fd < 0) {
-        const int e = errno;
+        f.m_tmp.clear();
+        std::error_code ec;
         const std::filesystem::path parent = std::filesystem::path(f.m_target).parent_path();
-        if (e == ENOENT && !parent.empty() && !std::filesystem::is_directory(parent, ec))
+        // Spelled with "." or "..", the folder named is not the one missing: the plain
+        // reason says it better.
+        bool plain = true;
+        for (const auto& part : parent) plain = plain && part != "." && part != "..";
+        if (e == ENOENT && plain && !parent.empty() && !std::filesystem::is_directory(parent, ec))
             return makeError(path, "cannot write: the folder " + parent.string() + " does not exist");
         return makeError(path, "cannot write: " + errnoText(e));
     }
-    // A replaced file keeps its permissions.
-    if (exists) (void)::fchmod(f.m_fd, st.st_mode & 07777);
+    // A replaced file keeps its permissions, unless the caller asks for its own.
+    if (opts.mode != 0) (void)::fchmod(f.m_fd, mode_t(opts.mode & 07777));
+    else if (exists) (void)::fchmod(f.m_fd, st.st_mode & 07777);
     f.m_buf.reserve(kBufferBytes);
     return f;
 }
@@ -101,6 +117,7 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     m_tmp = std::move(o.m_tmp);
     m_fd = std::exchange(o.m_fd, -1);
     m_inPlace = o.m_inPlace;
+    m_durable = o.m_durable;
     m_pos = o.m_pos;
     m_buf = std::move(o.m_buf);
     m_failed = std::move(o.m_failed);
@@ -188,6 +205,8 @@ Result<void> OutputFile::commit() {
     }
     flushBuffer();
     const int fd = std::exchange(m_fd, -1);
+    const bool sync = m_durable && !m_tmp.empty();
+    if (sync && m_failed.empty() && ::fsync(fd) != 0) fail("cannot write: " + errnoText(errno));
     if (::close(fd) != 0 && m_failed.empty()) fail("cannot write: " + errnoText(errno));
     if (m_failed.empty() && !m_tmp.empty() && std::rename(m_tmp.c_str(), m_target.c_str()) != 0)
         fail("cannot move the finished file into place: " + errnoText(errno));
@@ -197,6 +216,15 @@ Result<void> OutputFile::commit() {
         return makeError(m_path, m_failed);
     }
     m_tmp.clear();
+    // The rename itself lasts once the folder is synced. The file is whole under its name
+    // either way, so a folder that cannot be synced is not an error.
+    if (sync) {
+        const std::string dir = std::filesystem::path(m_target).parent_path().string();
+        if (const int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+            (void)::fsync(d);
+            ::close(d);
+        }
+    }
     return {};
 }
 

@@ -16,6 +16,10 @@
 // terminal) is written in place, since nothing can be renamed over it; its write errors
 // are reported all the same.
 //
+// A durable output (Options::durable: the song cache, recordings) is also synced to the
+// disk before the rename and its folder after it, so once commit() returns it survives a
+// power loss, and a crash never leaves a file cut short under the name.
+//
 // Every OutputFile whose writing or commit failed is counted (failureCount()), so a
 // program can end with a non-zero exit code after an output went wrong somewhere deep
 // inside it, without each writer having to carry its result back.
@@ -31,7 +35,15 @@
 
 class OutputFile {
 public:
+    struct Options {
+        // Synced to the disk before the rename into place, the folder after it.
+        bool durable = false;
+        // The permissions the new file gets whatever the umask (0644); 0 keeps those of
+        // the file replaced, or the umask's for a new one.
+        unsigned mode = 0;
+    };
     static Result<OutputFile> create(const std::string& path);
+    static Result<OutputFile> create(const std::string& path, const Options& opts);
     // For logs that must survive a crash (the trace): written straight under the name,
     // no temporary; write failures are reported all the same, and what to do with a
     // file left cut is the caller's.
@@ -70,6 +82,10 @@ public:
     const std::string& path() const { return m_path; }
     bool inPlace() const { return m_inPlace; }
 
+    // Marks the file failed with `what` (the first failure is kept): for a writer on top
+    // of it (an encoder) whose own fault must stop the commit. Later writes are dropped.
+    void fail(const std::string& what);
+
     // Outputs of this process whose writing or commit failed so far.
     static uint64_t failureCount();
 
@@ -77,13 +93,13 @@ private:
     OutputFile() = default;
     bool flushBuffer();
     bool writeAll(const char* p, size_t n);
-    void fail(const std::string& what);
 
     std::string m_path;   // as asked
     std::string m_target; // what is replaced (the link's target for a symbolic link)
     std::string m_tmp;    // empty when written in place
     int m_fd = -1;
     bool m_inPlace = false;
+    bool m_durable = false;
     int64_t m_pos = 0; // the file position the buffer starts at
     std::vector<char> m_buf;
     std::string m_failed;
