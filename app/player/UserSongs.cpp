@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -275,7 +276,10 @@ std::string entryOfTemporary(const std::string& name) {
     const size_t sep = tail.find('_');
     const bool part = tail.starts_with("part") && sep != std::string_view::npos && number(tail.substr(4, sep - 4)) &&
                       number(tail.substr(sep + 1));
-    return part || tail.size() == 6 ? name.substr(0, end) : std::string();
+    const bool old = tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    }); // mkstemp's letters and digits
+    return part || old ? name.substr(0, end) : std::string();
 }
 
 // Removes the temporary files of writers that died (killed, a crash, a power loss)

@@ -483,6 +483,31 @@ TEST(UserSongs, TemporaryFilesOfStoppedWritersAreRemoved) {
     EXPECT_TRUE(fs::exists(songs->front().recording));
 }
 
+// The same for the temporary files the writers make now ("<entry>.part<pid>_<n>"); names
+// that only look alike stay.
+TEST(UserSongs, OutputTemporariesOfStoppedWritersAreRemoved) {
+    fs::path dir = freshDir("stale-part-songs"), cache = freshDir("stale-part-cache");
+    writeClicks(dir / "a.wav");
+    const fs::path dead = cache / "1111111111111111-1.json.zst.part4242_0";
+    const fs::path live = cache / "2222222222222222-2.json.zst.part4243_17";
+    const std::vector<fs::path> others{cache / "3333333333333333-3.json.zst.partial",
+                                       cache / "3333333333333333-3.json.zst.part_1",
+                                       cache / "3333333333333333-3.json.zst.part12_x"};
+    for (const fs::path& p : {dead, live}) std::ofstream(p) << "half a recording";
+    for (const fs::path& p : others) std::ofstream(p) << "not ours";
+    const int held = ::open((cache / "2222222222222222-2.json.zst.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto songs = prepareUserSongs(dir.string(), quiet(cache));
+    ::close(held);
+    ASSERT_TRUE(songs.ok());
+    EXPECT_FALSE(fs::exists(dead)) << "a dead writer's file stayed";
+    EXPECT_TRUE(fs::exists(live)) << "a live writer's file was removed";
+    for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
+    ASSERT_EQ(songs->size(), 1u);
+    EXPECT_TRUE(fs::exists(songs->front().recording));
+}
+
 // A song cut short is skipped with one line whether or not the cache can be written
 // (without it nothing is analysed up front, so the song is decoded through to tell).
 TEST(UserSongs, ASongCutShortIsSkippedWithOrWithoutTheCache) {

@@ -194,6 +194,83 @@ TEST_P(OutputFileFailures, FailOnceWithTheReasonAndLeaveNothingNew) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFileFailures, ::testing::ValuesIn(kFailures));
 
+// A durable output ends up whole with the permissions asked for whatever the umask (or
+// those of the file it replaces when none are asked), and fails like any other.
+TEST(OutputFile, DurableOutputsGetTheirPermissionsAndFailCleanly) {
+    struct Case {
+        const char* what;
+        unsigned mode;        // asked for; 0: none
+        unsigned existing;    // the file replaced has these; 0: no file yet
+        unsigned expected;    // what the file has after the commit
+        size_t bytes;         // written; past the size limit fails
+    };
+    const Case cases[] = {
+        {"new, 0644 under umask 077", 0644, 0, 0644, 1000},
+        {"replacing a 0600 file, 0644 asked", 0644, 0600, 0644, 1000},
+        {"replacing a 0640 file, none asked", 0, 0640, 0640, 1000},
+        {"past the size limit", 0644, 0600, 0600, 400000},
+    };
+    const mode_t umaskBefore = ::umask(077);
+    for (const Case& c : cases) {
+        Dir d;
+        const std::string path = d.file("entry.zst");
+        if (c.existing) {
+            put(path, "the old contents");
+            fs::permissions(path, fs::perms(c.existing));
+        }
+        std::string message;
+        {
+            FileSizeLimit limit(64 * 1024);
+            auto f = OutputFile::create(path, {.durable = true, .mode = c.mode});
+            ASSERT_TRUE(f.ok()) << c.what << ": " << f.error().message();
+            f->write(ramp(c.bytes));
+            auto r = f->commit();
+            if (!r) message = r.error().message();
+        }
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.what;
+        if (c.bytes > 64 * 1024) {
+            EXPECT_EQ(message, path + ": cannot write: File too large") << c.what;
+            EXPECT_EQ(slurp(path), "the old contents") << c.what;
+        } else {
+            EXPECT_EQ(message, "") << c.what;
+            EXPECT_EQ(slurp(path), ramp(c.bytes)) << c.what;
+        }
+        EXPECT_EQ(d.others({"entry.zst"}), std::vector<std::string>{}) << c.what;
+    }
+    ::umask(umaskBefore);
+}
+
+// A process that died may have left a temporary under the name this one would use next
+// (its pid reused): it is stepped over, not opened, and left to whoever cleans up.
+TEST(OutputFile, ATemporaryLeftUnderTheNextNameIsSteppedOver) {
+    Dir d;
+    const std::string path = d.file("song.json");
+    std::string first;
+    {
+        auto f = OutputFile::create(path);
+        ASSERT_TRUE(f.ok());
+        const auto names = d.others({});
+        ASSERT_EQ(names.size(), 1u);
+        first = names.front(); // song.json.part<pid>_<n>
+    }
+    const size_t sep = first.rfind('_');
+    ASSERT_NE(sep, std::string::npos) << first;
+    const unsigned long n = std::stoul(first.substr(sep + 1));
+    std::vector<std::string> left;
+    for (unsigned long k = n + 1; k <= n + 3; ++k) {
+        left.push_back(first.substr(0, sep + 1) + std::to_string(k));
+        put(d.file(left.back()), "a dead writer's half");
+    }
+    auto f = OutputFile::create(path);
+    ASSERT_TRUE(f.ok()) << f.error().message();
+    f->write("whole");
+    ASSERT_TRUE(f->commit().ok());
+    EXPECT_EQ(slurp(path), "whole");
+    for (const std::string& name : left) EXPECT_EQ(slurp(d.file(name)), "a dead writer's half") << name;
+}
+
 TEST(OutputFile, DevicesAreWrittenInPlace) {
     auto f = OutputFile::create("/dev/null");
     ASSERT_TRUE(f.ok());
