@@ -488,22 +488,27 @@ TEST(UserSongs, TemporaryFilesOfStoppedWritersAreRemoved) {
 TEST(UserSongs, OutputTemporariesOfStoppedWritersAreRemoved) {
     fs::path dir = freshDir("stale-part-songs"), cache = freshDir("stale-part-cache");
     writeClicks(dir / "a.wav");
-    const fs::path dead = cache / "1111111111111111-1.json.zst.part4242_0";
-    const fs::path live = cache / "2222222222222222-2.json.zst.part4243_17";
-    const std::vector<fs::path> others{cache / "3333333333333333-3.json.zst.partial",
-                                       cache / "3333333333333333-3.json.zst.part_1",
-                                       cache / "3333333333333333-3.json.zst.part12_x"};
-    for (const fs::path& p : {dead, live}) std::ofstream(p) << "half a recording";
-    for (const fs::path& p : others) std::ofstream(p) << "not ours";
-    const int held = ::open((cache / "2222222222222222-2.json.zst.lock").c_str(), O_CREAT | O_RDWR, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    auto songs = prepareUserSongs(dir.string(), quiet(cache));
-    ::close(held);
-    ASSERT_TRUE(songs.ok());
-    EXPECT_FALSE(fs::exists(dead)) << "a dead writer's file stayed";
-    EXPECT_TRUE(fs::exists(live)) << "a live writer's file was removed";
-    for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
+    struct Name {
+        const char* name;
+        bool stays;
+    };
+    const Name names[] = {
+        {"1111111111111111-1.json.zst.part4242_0", false},  // its writer stopped
+        {"2222222222222222-2.json.zst.part4243_17", true},  // its writer holds the lock
+        {"3333333333333333-3.json.zst.partial", true},
+        {"3333333333333333-3.json.zst.part_1", true},
+        {"3333333333333333-3.json.zst.part12_x", true},
+    };
+    for (const Name& n : names) std::ofstream(cache / n.name) << "half a recording";
+    Result<std::vector<UserSong>> songs = makeError("test", "not run");
+    {
+        const int held = ::open((cache / "2222222222222222-2.json.zst.lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_TRUE(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        songs = prepareUserSongs(dir.string(), quiet(cache));
+        ::close(held);
+    }
+    ASSERT_TRUE(songs.ok()) << songs.error().message();
+    for (const Name& n : names) EXPECT_EQ(fs::exists(cache / n.name), n.stays) << n.name;
     ASSERT_EQ(songs->size(), 1u);
     EXPECT_TRUE(fs::exists(songs->front().recording));
 }

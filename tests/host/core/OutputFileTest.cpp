@@ -1,6 +1,7 @@
 // Output files are whole or absent: a write that fails (a full device, a file-size limit
 // standing in for a full disk) leaves the old file or nothing, never a cut one; links
-// are followed; nothing temporary is left behind.
+// are followed; nothing temporary is left behind. A compressed stream written into one
+// is whole or absent the same way.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/core/Compress.h"
 #include "host/core/OutputFile.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +271,62 @@ TEST(OutputFile, ATemporaryLeftUnderTheNextNameIsSteppedOver) {
     ASSERT_TRUE(f->commit().ok());
     EXPECT_EQ(slurp(path), "whole");
     for (const std::string& name : left) EXPECT_EQ(slurp(d.file(name)), "a dead writer's half") << name;
+}
+
+// Text that does not compress to nothing, different for each seed.
+std::string numbers(size_t n, uint32_t seed) {
+    std::string s;
+    uint32_t x = seed;
+    while (s.size() < n) {
+        x = x * 1664525u + 1013904223u;
+        s += std::to_string(s.size()) + ":" + std::to_string(x >> 8) + ",";
+    }
+    s.resize(n);
+    return s;
+}
+
+TEST(CompressWriter, WrittenInPiecesReadsBackWhole) {
+    Dir d;
+    const std::string path = d.file("x.zst");
+    const std::string all = numbers(700000, 1);
+    {
+        auto f = OutputFile::create(path);
+        ASSERT_TRUE(f.ok());
+        CompressWriter z(*f);
+        for (size_t at = 0; at < all.size(); at += 77777) ASSERT_TRUE(z.write(std::string_view(all).substr(at, 77777)));
+        ASSERT_TRUE(z.finish());
+        ASSERT_TRUE(f->commit().ok());
+    }
+    const std::string stored = slurp(path);
+    EXPECT_TRUE(isCompressed(stored));
+    EXPECT_LT(stored.size(), all.size());
+    auto back = decompress(stored, path);
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(*back, all);
+    EXPECT_EQ(d.others({"x.zst"}), std::vector<std::string>{});
+}
+
+// A full disk mid-stream: the writer stops, the commit names the target and the reason,
+// and the folder holds nothing new.
+TEST(CompressWriter, AStreamCutByAFullDiskLeavesNothing) {
+    Dir d;
+    const std::string path = d.file("x.zst");
+    std::string message;
+    {
+        FileSizeLimit limit(32 * 1024);
+        auto f = OutputFile::create(path, {.durable = true, .mode = 0644});
+        ASSERT_TRUE(f.ok());
+        CompressWriter z(*f);
+        bool ok = true;
+        for (uint32_t i = 0; i < 40 && ok; ++i) ok = z.write(numbers(100000, i));
+        if (ok) ok = z.finish();
+        EXPECT_FALSE(ok) << "a cut stream was written as whole";
+        auto c = f->commit();
+        ASSERT_FALSE(c.ok());
+        message = c.error().message();
+    }
+    EXPECT_EQ(message, path + ": cannot write: File too large");
+    EXPECT_EQ(d.others({}), std::vector<std::string>{});
 }
 
 TEST(OutputFile, DevicesAreWrittenInPlace) {
