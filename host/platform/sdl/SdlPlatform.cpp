@@ -327,7 +327,8 @@ std::vector<std::string> SdlPlatform::hintLines(int screenWidth) {
 }
 
 void SdlPlatform::overlay() {
-    if (!m_hint) return;
+    // An open dialog has the screen: in a small window the hint would cover its title.
+    if (!m_hint || ModalDialog::anyOpen()) return;
     Overlay& o = Overlay::frame();
     // Sized to the lines, which are wrapped to the window's width (it may have been made
     // narrower since it opened).

@@ -12,6 +12,7 @@
 #include "host/time/Time.h"
 #include "host/ui/InputModule.h"
 #include "host/ui/ModalDialog.h"
+#include "host/ui/Overlay.h"
 #include "host/ui/UiRect.h"
 
 namespace {
@@ -296,4 +297,30 @@ TEST(DesktopQuitDialog, TheMouseReachesItInASceneWhoseEventSystemHasNoMouseModul
     w.frame();
     EXPECT_NE(es->getComponent<MouseInputModule>(), nullptr) << "the dialog's buttons cannot be clicked";
     EXPECT_EQ(w.scene->find("EventSystem"), nullptr) << "a second event system";
+}
+
+// The controls hint steps aside while the quit dialog is open (in a small window it
+// covered the dialog's title) and is back when it closes.
+TEST(DesktopQuitDialog, TheControlsHintStepsAsideWhileItIsOpen) {
+    DesktopWorld w;
+    auto hintShown = [] {
+        for (const OverlayCommand& c : Overlay::frame().commands())
+            if (c.kind == OverlayCommand::Kind::Text && c.text.find("F2: hide this hint") != std::string::npos)
+                return true;
+        return false;
+    };
+    w.frame();
+    ASSERT_TRUE(w.platform->hintVisible());
+    EXPECT_TRUE(hintShown());
+    Headset::showQuitConfirmation();
+    w.frame();
+    ModalDialog* d = nullptr;
+    for (SceneObject* o : w.scene->objects())
+        if (auto* m = o->getComponent<ModalDialog>()) d = m;
+    ASSERT_NE(d, nullptr);
+    w.frame();
+    EXPECT_FALSE(hintShown()) << "the hint is drawn over the open dialog";
+    d->cancel();
+    w.frame();
+    EXPECT_TRUE(hintShown());
 }
