@@ -127,6 +127,10 @@ void BM_ExperienceSceneCaptured720p(benchmark::State& state) {
     state.counters["submit_cpu_us"] = watch.renderCpu / n * 1e6;
     state.counters["present_wall_us"] = watch.presentWall / n * 1e6;
     state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    if (auto* render = run->engine.subsystem<RenderSubsystem>()) {
+        state.counters["draw_calls"] = render->renderer().stats().drawCalls;
+        state.counters["triangles"] = render->renderer().stats().triangles;
+    }
     run.reset(); // the last frames are written
     std::filesystem::remove_all(dir);
 }
