@@ -1,5 +1,6 @@
 // beatscape-synth: writes a procedural song (drums, bass, chords) with a list of its
 // true beat times, for testing the beat tracker and for the content the build ships.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::string ext = std::filesystem::path(out).extension().string();
+    std::string ext = std::filesystem::path(out).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); // song.FLAC too
     if (ext != ".wav" && ext != ".flac") {
         std::fprintf(stderr, "beatscape-synth: error: %s: the song must end in .wav or .flac\n", out.c_str());
         return 2;

@@ -20,6 +20,8 @@ execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/y.wav" --style polka RESULT
 expect("NOT rc EQUAL 0" "synth accepted an unknown style")
 execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/short.wav" --seconds 1 --rate 8000 RESULT_VARIABLE rc)
 expect("rc EQUAL 0" "synth could not write a 1 s song")
+execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/upper.FLAC" --seconds 1 RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect("rc EQUAL 0 AND EXISTS ${WORK}/songs/upper.FLAC" "synth refused an upper-case extension: ${err}")
 
 # One good song among bad ones: the good one is analysed, each bad one gets one line.
 file(WRITE "${WORK}/songs/empty.wav" "")
