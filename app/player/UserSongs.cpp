@@ -184,6 +184,9 @@ void scanFolder(const fs::path& dir, std::set<std::pair<dev_t, ino_t>>& seen, st
         std::error_code e2;
         if (it->is_directory(e2)) scanFolder(p, seen, out, depth + 1);
         else if (it->is_regular_file(e2) && looksLikeAudio(p)) out.push_back(p.string());
+        else if (it->is_symlink(e2) && !fs::exists(p, e2) && looksLikeAudio(p))
+            Log::error("--songs: " + p.string() + ": a link to " + fs::read_symlink(p, e2).string() +
+                       ", which does not exist; skipped");
     }
 }
 } // namespace

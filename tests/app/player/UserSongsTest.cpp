@@ -201,6 +201,22 @@ TEST(UserSongs, ScanIsRecursiveSkipsHiddenAndSurvivesLinkLoops) {
     EXPECT_EQ(twos, 1);
 }
 
+// A song that is a link to a file no longer there (a moved library) is named, once, and
+// skipped; the others are found.
+TEST(UserSongs, ALinkToASongThatIsGoneIsNamedAndSkipped) {
+    fs::path dir = freshDir("dangling");
+    std::ofstream(dir / "here.flac") << "x";
+    fs::create_symlink(dir / "moved" / "gone.flac", dir / "gone.flac");
+    fs::create_symlink(dir / "moved" / "notes.txt", dir / "notes.txt"); // not a song: not named
+    LogCapture cap;
+    auto found = findSongFiles(dir.string());
+    ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    EXPECT_EQ(fs::path(found.front()).filename(), "here.flac");
+    EXPECT_EQ(cap.count("gone.flac"), 1) << cap.joined();
+    EXPECT_EQ(cap.count("does not exist"), 1) << cap.joined();
+    EXPECT_EQ(cap.count("notes.txt"), 0) << cap.joined();
+}
+
 // A cache entry cut short (or overwritten with junk) is caught before it is played,
 // dropped and made again.
 TEST(UserSongs, DamagedCacheEntryIsDroppedAndAnalysedAgain) {
