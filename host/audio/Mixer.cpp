@@ -11,6 +11,26 @@ namespace {
 constexpr uint32_t kMainActive = 1, kShotActive = 2, kPaused = 4;
 constexpr int kRampFrames = 256; // ~5 ms: no click when a gain or mute changes
 constexpr int64_t kTapMask = Mixer::kTapFrames - 1;
+
+// k frames of `src` (mono or stereo, interleaved) scaled by g onto the stereo block d:
+// written over it or added to it.
+inline void mixScaled(float* d, const float* src, int k, int ch, float g, bool write) {
+    if (ch == 2) {
+        if (write)
+            for (int j = 0; j < 2 * k; ++j) d[j] = g * src[j];
+        else
+            for (int j = 0; j < 2 * k; ++j) d[j] += g * src[j];
+    } else {
+        if (write)
+            for (int j = 0; j < k; ++j) d[2 * j] = d[2 * j + 1] = g * src[j];
+        else
+            for (int j = 0; j < k; ++j) {
+                float x = g * src[j];
+                d[2 * j] += x;
+                d[2 * j + 1] += x;
+            }
+    }
+}
 } // namespace
 
 Mixer::Mixer()
@@ -427,21 +447,7 @@ bool Mixer::renderVoice(Voice& v, bool loop, float* dst, int frames, bool write)
         int k = int(std::min<int64_t>(avail, frames - i));
         float* d = dst + size_t(i) * 2;
         const float* src = data + size_t(v.pos) * size_t(ch);
-        if (ch == 2) {
-            if (write)
-                for (int j = 0; j < 2 * k; ++j) d[j] = g * src[j];
-            else
-                for (int j = 0; j < 2 * k; ++j) d[j] += g * src[j];
-        } else {
-            if (write)
-                for (int j = 0; j < k; ++j) d[2 * j] = d[2 * j + 1] = g * src[j];
-            else
-                for (int j = 0; j < k; ++j) {
-                    float x = g * src[j];
-                    d[2 * j] += x;
-                    d[2 * j + 1] += x;
-                }
-        }
+        mixScaled(d, src, k, ch, g, write);
         v.pos += k;
         i += k;
     }
@@ -463,21 +469,7 @@ bool Mixer::renderFileVoice(Voice& v, bool loop, float* dst, int i, int frames, 
     const ClipStream::Played p = file.play(tmp, frames - i, loop);
     if (p.length >= 0) v.clip->noteLength(p.length);
     const int k = p.frames;
-    if (ch == 2) {
-        if (write)
-            for (int j = 0; j < 2 * k; ++j) d[j] = g * tmp[j];
-        else
-            for (int j = 0; j < 2 * k; ++j) d[j] += g * tmp[j];
-    } else {
-        if (write)
-            for (int j = 0; j < k; ++j) d[2 * j] = d[2 * j + 1] = g * tmp[j];
-        else
-            for (int j = 0; j < k; ++j) {
-                float x = g * tmp[j];
-                d[2 * j] += x;
-                d[2 * j + 1] += x;
-            }
-    }
+    mixScaled(d, tmp, k, ch, g, write);
     if (write && i + k < frames) std::memset(dst + size_t(i + k) * 2, 0, size_t(frames - i - k) * 2 * sizeof(float));
     if (p.ended) {
         v.active = false;
