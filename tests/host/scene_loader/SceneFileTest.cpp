@@ -2,6 +2,8 @@
 // hierarchy and into templates, overrides, and the one-line errors of broken files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <ostream>
 
@@ -32,12 +34,18 @@ class SceneFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerLoaderTestComponents();
-        dir = std::filesystem::temp_directory_path() / "bs_scene_loader_test";
+        // A folder of this process's own: the tests of this suite run as processes side
+        // by side, and one rewriting a shared notes.txt emptied it under another's read.
+        dir = std::filesystem::temp_directory_path() / ("bs_scene_loader_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "notes.txt") << "some notes";
         Assets::setSearchPaths({dir.string()});
     }
-    void TearDown() override { Assets::setSearchPaths({}); }
+    void TearDown() override {
+        Assets::setSearchPaths({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     std::filesystem::path dir;
     LogCapture log;
 };
