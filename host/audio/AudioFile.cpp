@@ -271,6 +271,18 @@ public:
         const int err = sf_error(m_file.get());
         return err == SF_ERR_NO_ERROR ? std::string() : sf_error_number(err);
     }
+    // Whether the data ended where it should, once a read gave nothing after `framesRead`
+    // frames in all: a decoder error, fewer frames than a header that counts them exactly
+    // promised, or none at all are errors naming the file.
+    Result<void> checkEnd(int64_t framesRead) const {
+        if (std::string err = readError(); !err.empty())
+            return makeError(m_name, "truncated or corrupt audio data: " + err);
+        if (framesRead < m_info.frames && frameCountIsExact(m_info.format))
+            return makeError(m_name, "truncated audio file: the header promises " + std::to_string(m_info.frames) +
+                                         " frames, the data holds " + std::to_string(framesRead));
+        if (framesRead == 0) return makeError(m_name, "no audio frames in the file");
+        return {};
+    }
     // Moves to file frame `frame`; false when the decoder cannot (then read on from the
     // start). The Opus decoder reads straight through only.
     bool seek(int64_t frame) {
@@ -510,15 +522,7 @@ Result<void> decodeFrom(Source& src, int targetRate, const PcmChunkFn& onChunk, 
         guard.clean(buf.data(), size_t(got) * size_t(ch));
         readTotal += got;
         end = got == 0;
-        if (end) {
-            if (std::string err = src.readError(); !err.empty())
-                return makeError(src.name(), "truncated or corrupt audio data: " + err);
-            if (readTotal < info.frames && frameCountIsExact(info.format))
-                return makeError(src.name(), "truncated audio file: the header promises " +
-                                                 std::to_string(info.frames) + " frames, the data holds " +
-                                                 std::to_string(readTotal));
-            if (readTotal == 0) return makeError(src.name(), "no audio frames in the file");
-        }
+        if (end) return src.checkEnd(readTotal);
         return {};
     };
     auto consume = [&](const std::vector<float>& buf, sf_count_t got, bool end) -> Result<void> {
@@ -777,13 +781,7 @@ Result<bool> AudioFileReader::read(std::vector<float>& out) {
     const bool end = got == 0;
     if (end) {
         m.ended = true;
-        const int64_t total = m.seekFrame + m.readTotal;
-        if (std::string err = m.src.readError(); !err.empty())
-            return makeError(m.src.name(), "truncated or corrupt audio data: " + err);
-        if (total < m.info.frames && frameCountIsExact(m.src.info().format))
-            return makeError(m.src.name(), "truncated audio file: the header promises " + std::to_string(m.info.frames) +
-                                               " frames, the data holds " + std::to_string(total));
-        if (total == 0) return makeError(m.src.name(), "no audio frames in the file");
+        if (auto checked = m.src.checkEnd(m.seekFrame + m.readTotal); !checked) return checked.error();
     }
     m.pending.clear();
     if (!m.rs.process(m.block.data(), long(got), end, m.pending)) {

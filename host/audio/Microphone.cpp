@@ -138,7 +138,7 @@ void Microphone::beginFrame() {
         while (m_fed < due) {
             if (m_pieceAt * ch >= m_piece.size() && !m_fileDead && !nextPiece()) m_fileDead = true;
             const size_t left = m_fileDead ? SIZE_MAX : m_piece.size() / ch - m_pieceAt;
-            const auto n = static_cast<size_t>(std::min<int64_t>({due - m_fed, 4096, static_cast<int64_t>(std::min<size_t>(left, 4096))}));
+            const size_t n = std::min<size_t>({static_cast<size_t>(due - m_fed), left, 4096});
             // Channel 0 only, as the feed is mono; silence once the file cannot be read.
             block.assign(n, 0.0f);
             if (!m_fileDead)
