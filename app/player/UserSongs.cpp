@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -70,6 +71,20 @@ public:
 private:
     std::array<struct sigaction, std::size(kSignals)> m_old{};
 };
+
+// Runs work(0 .. count-1) on `jobs` threads (0: one per core, never more than there is
+// work), each taking the next index until all are taken or a signal stops the songs.
+void forEachSongInParallel(size_t count, int jobs, const std::function<void(size_t)>& work) {
+    int n = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    n = std::min<int>(n, static_cast<int>(count));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < n; ++t)
+        pool.emplace_back([&] {
+            for (size_t k; !g_interrupted.load() && (k = next++) < count;) work(k);
+        });
+    for (auto& t : pool) t.join();
+}
 
 // An exclusive lock on a cache entry (a `.lock` file beside it) between processes.
 class EntryLock {
@@ -385,23 +400,15 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         std::vector<size_t> check;
         for (size_t i = 0; i < jobs.size(); ++i)
             if (jobs[i].needsCheck) check.push_back(i);
-        const int n = std::min<int>(opts.jobs > 0 ? opts.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                                    static_cast<int>(check.size()));
-        std::atomic<size_t> next{0};
         std::mutex mu;
-        std::vector<std::thread> pool;
-        for (int t = 0; t < n; ++t)
-            pool.emplace_back([&] {
-                for (size_t k; !g_interrupted.load() && (k = next++) < check.size();) {
-                    Job& j = jobs[check[k]];
-                    auto r = decodeAudioFileStreaming(j.song.path, 48000, [](const PcmBuffer&) { return !g_interrupted.load(); });
-                    if (r || g_interrupted.load()) continue;
-                    std::lock_guard l(mu);
-                    j.ok = false;
-                    Log::error("--songs: " + r.error().message() + "; skipped");
-                }
-            });
-        for (auto& t : pool) t.join();
+        forEachSongInParallel(check.size(), opts.jobs, [&](size_t k) {
+            Job& j = jobs[check[k]];
+            auto r = decodeAudioFileStreaming(j.song.path, 48000, [](const PcmBuffer&) { return !g_interrupted.load(); });
+            if (r || g_interrupted.load()) return;
+            std::lock_guard l(mu);
+            j.ok = false;
+            Log::error("--songs: " + r.error().message() + "; skipped");
+        });
         if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
     }
 
@@ -409,10 +416,8 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     for (size_t i = 0; i < jobs.size(); ++i)
         if (jobs[i].needsAnalysis) todo.push_back(i);
     if (!todo.empty()) {
-        int n = opts.jobs > 0 ? opts.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        n = std::min<int>(n, static_cast<int>(todo.size()));
         bool bar = opts.progress && isatty(fileno(stderr));
-        std::atomic<size_t> next{0}, done{0};
+        std::atomic<size_t> done{0};
         std::mutex mu;
         std::vector<double> fraction(todo.size(), 0.0);
         // Entries another player is analysing: done last, waiting for its lock (by then
@@ -464,12 +469,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
             }
             if (bar) draw();
         };
-        std::vector<std::thread> pool;
-        for (int t = 0; t < n; ++t)
-            pool.emplace_back([&] {
-                for (size_t k; !g_interrupted.load() && (k = next++) < todo.size();) work(k, false);
-            });
-        for (auto& t : pool) t.join();
+        forEachSongInParallel(todo.size(), opts.jobs, [&](size_t k) { work(k, false); });
         for (size_t k : std::vector<size_t>(busy))
             if (!g_interrupted.load()) work(k, true);
         if (bar) std::fprintf(stderr, "\n");
