@@ -14,8 +14,9 @@
 
 // Whether `c` is a T (its own type or one derived from it). The answer depends only on
 // the component's dynamic type, so for other than final types it is asked of
-// dynamic_cast once per type (and thread) and remembered: layout and drawing ask every UI element for several types it
-// mostly is not, and a failed dynamic_cast compares type names up the whole hierarchy.
+// dynamic_cast once per type (and thread) and remembered: layout and drawing ask every
+// UI element for several types it mostly is not, and a failed dynamic_cast compares type
+// names up the whole hierarchy.
 template <class T> bool componentIsA(const Component& c) {
     // A final component type is only ever itself: its one type record decides.
     if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) return &c.type() == &typeInfoOf<T>();
