@@ -5,7 +5,6 @@
 #include "app/player/AllComponents.h"
 #include "app/player/PlayerControls.h"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "host/core/Event.h"
 #include "host/core/Log.h"
 #include "host/core/Random.h"
+#include "host/core/StopSignals.h"
 #include "host/input/InputConfig.h"
 #include "host/platform/scripted/ScriptedInput.h"
 #include "host/platform/scripted/VirtualClock.h"
@@ -216,41 +216,23 @@ bool Player::installOutputs(bool headless) {
 }
 
 namespace {
-// Ctrl-C (or a SIGTERM) while the scenes run ends the run at the end of the frame, as a
-// quit would: the --audio-out recording, the frames and the trace are finished up to
-// there and the exit code says which signal it was (130, 143). A second one ends the
-// program at once (the handler is reset as it fires).
-std::atomic<int> g_stopSignal{0};
-extern "C" void onStopSignal(int sig) { g_stopSignal.store(sig, std::memory_order_relaxed); }
-
+// Ctrl-C (or SIGTERM, SIGHUP) while the scenes run ends the run at the end of the frame,
+// as a quit would: the --audio-out recording, the frames and the trace are finished up
+// to there and the exit code says which signal it was (130, 143, 129). A second one ends
+// the program at once.
 class StopOnSignal final : public Subsystem {
 public:
-    StopOnSignal() {
-        g_stopSignal.store(0);
-        struct sigaction sa {};
-        sa.sa_handler = onStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        ::sigaction(SIGINT, &sa, &m_oldInt);
-        ::sigaction(SIGTERM, &sa, &m_oldTerm);
-    }
-    ~StopOnSignal() override {
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
     const char* name() const override { return "stop on signal"; }
     void beginFrame() override {
-        const int sig = g_stopSignal.load(std::memory_order_relaxed);
+        const int sig = StopSignals::caught();
         if (!sig || m_stopped) return;
         m_stopped = true;
-        Log::info(std::string(sig == SIGINT ? "interrupted" : "terminated") + ": the run ends here");
+        Log::info(std::string(StopSignals::verb(sig)) + ": the run ends here");
         if (Engine* e = Engine::instance()) e->requestQuit(128 + sig);
     }
 
 private:
-    struct sigaction m_oldInt {}, m_oldTerm {};
+    StopSignals m_signals;
     bool m_stopped = false;
 };
 

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "host/core/Compress.h"
 #include "host/core/Log.h"
 #include "host/core/OutputFile.h"
+#include "host/core/StopSignals.h"
 #include "offline/Analyzer.h"
 
 namespace fs = std::filesystem;
@@ -40,37 +39,9 @@ bool looksLikeAudio(const fs::path& p) {
 
 constexpr const char* kEntrySuffix = ".json.zst";
 
-// SIGINT (or SIGTERM, SIGHUP: a closed terminal, a shutdown) while songs are analysed:
-// the analyses see the flag and stop, leaving no entry; the handlers are the program's
-// own again afterwards.
-std::atomic<bool> g_interrupted{false};
-std::atomic<int> g_signal{0};
-extern "C" void onInterrupt(int sig) {
-    g_signal.store(sig, std::memory_order_relaxed);
-    g_interrupted.store(true, std::memory_order_relaxed);
-}
-class InterruptGuard {
-public:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    InterruptGuard() {
-        g_interrupted.store(false);
-        g_signal.store(0);
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = 0; // no restart: a wait for another player's lock returns at once
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &m_old[i]);
-    }
-    ~InterruptGuard() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &m_old[i], nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-    bool fired() const { return g_interrupted.load(); }
-
-private:
-    std::array<struct sigaction, std::size(kSignals)> m_old{};
-};
+// SIGINT (or SIGTERM, SIGHUP) while songs are analysed: the analyses see the flag and
+// stop, leaving no entry.
+bool interrupted() { return StopSignals::flag().load(std::memory_order_relaxed); }
 
 // Runs work(0 .. count-1) on `jobs` threads (0: one per core, never more than there is
 // work), each taking the next index until all are taken or a signal stops the songs.
@@ -81,7 +52,7 @@ void forEachSongInParallel(size_t count, int jobs, const std::function<void(size
     std::vector<std::thread> pool;
     for (int t = 0; t < n; ++t)
         pool.emplace_back([&] {
-            for (size_t k; !g_interrupted.load() && (k = next++) < count;) work(k);
+            for (size_t k; !interrupted() && (k = next++) < count;) work(k);
         });
     for (auto& t : pool) t.join();
 }
@@ -102,7 +73,7 @@ public:
     bool take(bool wait) {
         if (m_fd < 0) return true;
         while (::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-            if (errno != EINTR || g_interrupted.load()) return false;
+            if (errno != EINTR || interrupted()) return false;
         }
         return true;
     }
@@ -278,7 +249,7 @@ uint64_t trimSongCache(const std::string& cacheDir, uint64_t limit, const std::s
     return total;
 }
 
-int songsInterruptSignal() { return g_signal.load(); }
+int songsInterruptSignal() { return StopSignals::caught(); }
 
 namespace {
 // The entry a writer's temporary file belongs to: "<entry>.part<pid>_<n>" (OutputFile's),
@@ -324,7 +295,7 @@ Result<void> analyseIntoCache(const UserSong& song, bool wait, bool* tookLock, c
     EntryLock lock(song.cacheEntry);
     *tookLock = lock.take(wait);
     if (!*tookLock) {
-        if (g_interrupted.load()) return makeError("--songs", kSongsInterrupted);
+        if (interrupted()) return makeError("--songs", kSongsInterrupted);
         return {};
     }
     std::error_code ec;
@@ -347,7 +318,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     std::vector<std::string> files = findSongFiles(dir);
     if (files.empty()) return makeError("--songs " + dir, "the folder holds no songs (.wav, .flac, .ogg, .opus, .mp3)");
 
-    InterruptGuard interrupt;
+    const StopSignals signals;
     const std::string cache = opts.cacheDir.empty() ? userSongCacheDir() : opts.cacheDir;
     std::string why;
     const bool keep = writable(cache, &why);
@@ -363,7 +334,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
     };
     std::vector<Job> jobs;
     for (auto& f : files) {
-        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+        if (interrupted()) return makeError("--songs", kSongsInterrupted);
         Job j;
         j.song.path = f;
         fs::path beside = f;
@@ -403,13 +374,13 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         std::mutex mu;
         forEachSongInParallel(check.size(), opts.jobs, [&](size_t k) {
             Job& j = jobs[check[k]];
-            auto r = decodeAudioFileStreaming(j.song.path, 48000, [](const PcmBuffer&) { return !g_interrupted.load(); });
-            if (r || g_interrupted.load()) return;
+            auto r = decodeAudioFileStreaming(j.song.path, 48000, [](const PcmBuffer&) { return !interrupted(); });
+            if (r || interrupted()) return;
             std::lock_guard l(mu);
             j.ok = false;
             Log::error("--songs: " + r.error().message() + "; skipped");
         });
-        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+        if (interrupted()) return makeError("--songs", kSongsInterrupted);
     }
 
     std::vector<size_t> todo;
@@ -437,7 +408,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         auto work = [&](size_t k, bool wait) {
             Job& j = jobs[todo[k]];
             offline::AnalyzeOptions ao;
-            ao.stop = &g_interrupted;
+            ao.stop = &StopSignals::flag();
             if (bar)
                 ao.progress = [&, k](double f) {
                     std::lock_guard l(mu);
@@ -453,7 +424,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
             }
             fraction[k] = 1;
             ++done;
-            if (!r && r.error().what != kSongsInterrupted && !g_interrupted.load()) {
+            if (!r && r.error().what != kSongsInterrupted && !interrupted()) {
                 if (bar) std::fprintf(stderr, "\n");
                 if (r.error().where == j.song.cacheEntry) {
                     // The song is good; only its entry could not be written (a full disk).
@@ -471,10 +442,10 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
         };
         forEachSongInParallel(todo.size(), opts.jobs, [&](size_t k) { work(k, false); });
         for (size_t k : std::vector<size_t>(busy))
-            if (!g_interrupted.load()) work(k, true);
+            if (!interrupted()) work(k, true);
         if (bar) std::fprintf(stderr, "\n");
     }
-    if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+    if (interrupted()) return makeError("--songs", kSongsInterrupted);
     if (keep) {
         // The limit drops other folders' recordings before this one's. A song whose
         // recording does not fit is analysed in memory when a scene plays it with it.
@@ -506,7 +477,7 @@ Result<std::vector<UserSong>> prepareUserSongs(const std::string& dir, const Use
 
 Result<void> readyRecording(UserSong& song, const UserSongOptions& opts) {
     if (song.cacheEntry.empty()) return {}; // a recording next to the song, used as it is
-    InterruptGuard interrupt;
+    const StopSignals signals;
     const std::string cache = fs::path(song.cacheEntry).parent_path().string();
     if (!song.recording.empty()) {
         auto good = checkEntry(song.cacheEntry);
@@ -519,10 +490,10 @@ Result<void> readyRecording(UserSong& song, const UserSongOptions& opts) {
         std::error_code ec;
         fs::remove(song.cacheEntry, ec);
         offline::AnalyzeOptions ao;
-        ao.stop = &g_interrupted;
+        ao.stop = &StopSignals::flag();
         bool took = false;
         auto r = analyseIntoCache(song, true, &took, ao);
-        if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+        if (interrupted()) return makeError("--songs", kSongsInterrupted);
         if (r && took) {
             trimSongCache(cache, opts.cacheLimit, song.cacheEntry);
             return {};
@@ -533,10 +504,10 @@ Result<void> readyRecording(UserSong& song, const UserSongOptions& opts) {
     }
     // In memory: the cache cannot be written.
     offline::AnalyzeOptions ao;
-    ao.stop = &g_interrupted;
+    ao.stop = &StopSignals::flag();
     ao.keepText = true;
     auto r = offline::analyzeSong(song.path, "", ao);
-    if (interrupt.fired()) return makeError("--songs", kSongsInterrupted);
+    if (interrupted()) return makeError("--songs", kSongsInterrupted);
     if (!r) return r.error();
     song.inMemory = std::make_shared<TextAsset>();
     song.inMemory->text = std::move(r->recordingText);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The player with your own songs, end to end: a missing --songs folder is one error line
-# and a failed run; SIGINT or SIGTERM during the analysis exits 130 or 143 and leaves no
-# cache entry;
-# SIGINT or SIGTERM while the scenes run finish the outputs and exit 130 or 143; a file
+# and a failed run; SIGINT, SIGTERM or SIGHUP during the analysis exits 130, 143 or 129
+# and leaves no cache entry;
+# SIGINT, SIGTERM or SIGHUP while the scenes run finish the outputs and exit 130, 143 or
+# 129; a file
 # standing in for the microphone is heard only with --monitor-mic.
 # Usage: player_songs.sh PLAYER WORKDIR
 set -u
@@ -22,9 +23,10 @@ rc=$?
 [ "$rc" -ne 0 ] || fail "a missing --songs folder exited 0"
 [ "$(grep -c 'does not exist' <<<"$err")" -eq 1 ] || fail "a missing --songs folder: $err"
 
-# SIGINT (or SIGTERM, as at a shutdown) while a long song (in a subfolder) is analysed.
+# SIGINT (or SIGTERM, as at a shutdown, or SIGHUP, as when the terminal closes) while a
+# long song (in a subfolder) is analysed.
 sox -n -r 48000 -c 2 "$work/songs/sub/long.flac" synth 900 pinknoise vol 0.3 || fail "sox"
-for sig in INT TERM; do
+for sig in INT TERM HUP; do
     cache="$work/cache-$sig"
     XDG_CACHE_HOME="$cache" "$player" --headless --seed 1 --seconds 1 --songs "$work/songs" \
         >/dev/null 2>"$work/int.log" &
@@ -38,15 +40,15 @@ for sig in INT TERM; do
     kill -"$sig" "$pid"
     wait "$pid"
     rc=$?
-    want=$([ "$sig" = INT ] && echo 130 || echo 143)
+    want=$((128 + $(kill -l "$sig")))
     [ "$rc" -eq "$want" ] || fail "SIG$sig during the analysis exited $rc, not $want: $(cat "$work/int.log")"
     left=$(ls -A "$cache/beatscape" | grep -v '\.lock$')
     [ -z "$left" ] || fail "SIG$sig left cache files behind: $left"
 done
 
-# SIGINT or SIGTERM while the scenes run (a headless run without limits is stopped so):
+# SIGINT, SIGTERM or SIGHUP while the scenes run (a headless run without limits is stopped so):
 # the run ends at the end of the frame, as a quit would, with every output whole.
-for sig in INT TERM; do
+for sig in INT TERM HUP; do
     out="$work/stop-$sig"
     mkdir -p "$out"
     "$player" --headless --seed 1 --scene 1 --audio-out "$out/heard.wav" --trace "$out/trace.jsonl" \
@@ -60,7 +62,7 @@ for sig in INT TERM; do
     kill -"$sig" "$pid"
     wait "$pid"
     rc=$?
-    want=$([ "$sig" = INT ] && echo 130 || echo 143)
+    want=$((128 + $(kill -l "$sig")))
     [ "$rc" -eq "$want" ] || fail "SIG$sig while the scenes run exited $rc, not $want: $(cat "$out/err.log")"
     [ -f "$out/heard.wav" ] || fail "SIG$sig lost the --audio-out recording: $(ls -A "$out")"
     left=$(ls -A "$out" | grep -v -x -e heard.wav -e trace.jsonl -e err.log)
