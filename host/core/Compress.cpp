@@ -40,10 +40,11 @@ CompressWriter::CompressWriter(OutputFile& out, int level) : m_out(out), m_z(ZST
     if (!z || ZSTD_isError(ZSTD_CCtx_setParameter(z, ZSTD_c_compressionLevel, level)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(z, ZSTD_c_checksumFlag, 1)))
         (void)broken();
-    // Small tables: several songs are compressed at once, and the text repeats itself
-    // within a frame of the recording (well inside 1 MB); about 5 MB a writer instead of
-    // the level's 20, for a stream a few percent larger.
-    if (z && level > 3) {
+    // A 1 MB window: several songs are compressed at once, and the text repeats itself
+    // within a frame of the recording (well inside 1 MB), so a larger one buys a few
+    // percent at most; the larger hash table finds those repeats at the fast levels.
+    // About 5 MB a writer.
+    if (z) {
         ZSTD_CCtx_setParameter(z, ZSTD_c_windowLog, 20);
         ZSTD_CCtx_setParameter(z, ZSTD_c_hashLog, 18);
         ZSTD_CCtx_setParameter(z, ZSTD_c_chainLog, 18);
