@@ -2,7 +2,8 @@
 // world while the desktop emulation turns mouse and keys into the headset state, as the
 // window's platform does each frame. Aiming the cursor low and clicking the left button
 // jumps; Space on the ball carries it, W with Space pushes it away, a flick of the
-// mouse with Space let go throws it, and it comes to rest on the floor.
+// mouse with Space let go throws it, and it comes to rest on the floor. In the shooting
+// sample, Shift with a direction key swipes the pad and turns the listener.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,12 +26,12 @@ struct DesktopPlayground {
     std::vector<std::string> grabbed;
     std::vector<Vec3> throws;
 
-    DesktopPlayground() {
+    explicit DesktopPlayground(const char* sceneFile = "scenes/playground.json") {
         registerAllComponents();
         Assets::setSearchPaths({std::string(BS_SOURCE_DIR) + "/content",
                                 std::string(BS_BINARY_DIR) + "/content/generated"});
         w.withPhysics().withHub(); // the headset's declaration; the scene brings its own hub
-        auto r = scenefile::load(Assets::resolve("scenes/playground.json"));
+        auto r = scenefile::load(Assets::resolve(sceneFile));
         if (!r) {
             ADD_FAILURE() << r.error().message();
             return;
@@ -151,4 +152,35 @@ TEST(PlaygroundDesktop, MouseAndKeysJumpCarryPushAndThrow) {
     EXPECT_EQ(d.grabbed, (std::vector<std::string>{"Ball", "Ball"}));
     EXPECT_TRUE(g->grabMode);
     EXPECT_EQ(d.w.log.count(LogLevel::Error), 0) << d.w.log.joined();
+}
+
+TEST(ShootingDesktop, ShiftWithADirectionKeySwipesThePadAndTurnsTheListener) {
+    DesktopPlayground d("scenes/shooting.json");
+    ASSERT_NE(d.scene, nullptr);
+    Transform& rig = d.obj("Player Rig");
+    // The rig's heading, degrees to the right of where it started.
+    const Vec3 start = rig.forward();
+    auto turned = [&] {
+        const Vec3 f = rig.forward();
+        return std::atan2(start.z * f.x - start.x * f.z, start.x * f.x + start.z * f.z) * math::RAD2DEG;
+    };
+    auto hold = [&](bool shift, bool right, bool left) {
+        d.in.keySwipe = shift;
+        d.in.keyRight = right;
+        d.in.keyLeft = left;
+        d.frames(20);
+        d.in.keySwipe = d.in.keyRight = d.in.keyLeft = false;
+        d.frames(5);
+    };
+    // D alone rests the thumb on the pad's right side: no slide, no turn.
+    hold(false, true, false);
+    EXPECT_NEAR(turned(), 0, 0.5);
+    // Shift+D slides it across the pad, left edge to right: the listener turns right by
+    // the slide's length (1.6 pads) times the rig's sensitivity (40 x 100 / 60 degrees).
+    hold(true, true, false);
+    const float right = turned();
+    EXPECT_NEAR(right, 1.6f * 40 * 100 / 60, 3);
+    // Shift+A turns back the other way.
+    hold(true, false, true);
+    EXPECT_NEAR(turned(), 0, 3);
 }

@@ -1,5 +1,6 @@
 #include "host/platform/sdl/DesktopEmulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DesktopEmulation::update(const DesktopFrame& f, HeadsetState& out) {
@@ -66,6 +67,21 @@ void DesktopEmulation::update(const DesktopFrame& f, HeadsetState& out) {
     Vec2 dir{(f.keyRight ? 1.0f : 0.0f) - (f.keyLeft ? 1.0f : 0.0f), (f.keyUp ? 1.0f : 0.0f) - (f.keyDown ? 1.0f : 0.0f)};
     bool touching = dir.lengthSquared() > 0;
     Vec2 pos = touching ? math::normalize(dir) * 0.8f : Vec2{};
+    if (touching && f.keySwipe) {
+        // The touch starts at the opposite edge and slides over to the keys' side, where
+        // it rests until they are let go (a new direction starts a new slide).
+        const Vec2 d = math::normalize(dir);
+        if (!m_swiping || (d - m_swipeDir).lengthSquared() > 1e-6f) {
+            m_swiping = true;
+            m_swipeDir = d;
+            m_swipe = 0;
+        } else {
+            m_swipe = std::min(1.0f, m_swipe + dt / std::max(swipeSeconds, 1e-3f));
+        }
+        pos = d * (0.8f * (2 * m_swipe - 1));
+    } else {
+        m_swiping = false;
+    }
     if (f.padConnected && f.padLeftStick.length() > touchDeadZone) {
         touching = true;
         pos = f.padLeftStick.length() > 1 ? math::normalize(f.padLeftStick) : f.padLeftStick;

@@ -5,7 +5,8 @@
 // Mouse and keyboard: the controller points where the mouse is (its orientation and
 // angular velocity follow the cursor); holding the right button or Left Alt turns the
 // head instead (mouse-look). WASD or the arrow keys touch the touchpad towards that
-// side, Space clicks it, the left button / T / Return is the trigger, Escape or
+// side; with Shift they swipe that way instead (the finger slides across the pad from
+// the opposite edge, as a thumb does, so the hub sees a swipe); Space clicks it, the left button / T / Return is the trigger, Escape or
 // Backspace is Back. A gamepad: the left stick touches the pad, A clicks it, the right
 // trigger or right bumper is the trigger, B is Back, the right stick (or the pad's gyro,
 // where it has one) turns the controller. Without a gamepad, or when it is unplugged,
@@ -23,6 +24,7 @@ struct DesktopFrame {
     bool mouseLeft = false, mouseRight = false;
     bool lookModifier = false; // Left Alt
     bool keyUp = false, keyDown = false, keyLeft = false, keyRight = false;
+    bool keySwipe = false;   // Shift: the direction keys swipe
     bool keyClick = false;   // Space
     bool keyTrigger = false; // T, Return
     bool keyBack = false;    // Escape, Backspace
@@ -40,6 +42,8 @@ public:
     float aimFieldOfView = 60; // vertical degrees the cursor spans
     float stickTurnDegreesPerSecond = 120;
     float touchDeadZone = 0.2f;
+    // How long a Shift-swipe takes to cross the pad, edge to edge.
+    float swipeSeconds = 0.15f;
     // Where the emulated hand holds the controller, relative to the head and turning with
     // it: a 3-DoF runtime reports such an arm-model position, and pointers hide their
     // laser while the controller reports none (the origin).
@@ -61,4 +65,7 @@ private:
     bool m_padAim = false;
     Quat m_prevOrientation;
     bool m_hasPrev = false;
+    bool m_swiping = false;
+    Vec2 m_swipeDir;     // unit direction of the swipe under way
+    float m_swipe = 0;   // how far across: 0 at the starting edge, 1 at the far one
 };

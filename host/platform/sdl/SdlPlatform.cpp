@@ -85,7 +85,7 @@ float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
 const char* const kHint[] = {
     "Mouse: aim   Right button / Left Alt + mouse: look around",
     "Left button, T, Return: trigger   Space: click the touchpad",
-    "WASD / arrows: touch the touchpad   Escape / Backspace: Back",
+    "WASD / arrows: touch the touchpad (Shift: swipe)   Escape / Backspace: Back",
     "+ / -: volume   M: mute   P: pause   N: next song   R: recenter",
     "F11: fullscreen   F2: hide this hint   F3: diagnostics",
     "Gamepad: left stick touches, A clicks, right trigger,",
@@ -241,6 +241,7 @@ void SdlPlatform::pollInput() {
     f.keyDown = Input::getKey(Key::S) || Input::getKey(Key::DownArrow);
     f.keyLeft = Input::getKey(Key::A) || Input::getKey(Key::LeftArrow);
     f.keyRight = Input::getKey(Key::D) || Input::getKey(Key::RightArrow);
+    f.keySwipe = Input::getKey(Key::LeftShift) || Input::getKey(Key::RightShift);
     f.keyClick = Input::getKey(Key::Space);
     f.keyTrigger = Input::getKey(Key::T) || Input::getKey(Key::Return);
     f.keyBack = Input::getKey(Key::Escape) || Input::getKey(Key::Backspace);

@@ -4,10 +4,10 @@ pull the trigger to hit them. The panel (it turns with you) counts hits and miss
 switches between the laser, the head's gaze and the arc; a ring of lights around the
 range spins with the music and jumps at every hit.
 
-Controls (desktop in brackets): swipe the touchpad left or right to turn [look round
-with the right mouse button held, or sweep the gamepad's left stick]; aim [the mouse] and
-pull the trigger [left button] to shoot; Laser, Gaze and Arc on the panel switch the
-pointer; Back [Escape] or the panel's Back returns to the samples menu."""
+Controls (desktop in brackets): swipe the touchpad left or right to turn [Shift with A or
+D, or sweep the gamepad's left stick; or look round with the right mouse button held];
+aim [the mouse] and pull the trigger [left button] to shoot; Laser, Gaze and Arc on the
+panel switch the pointer; Back [Escape] or the panel's Back returns to the samples menu."""
 import math
 
 from .common import obj, mesh, hsv, scaled, write, analysis
