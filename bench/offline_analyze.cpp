@@ -12,6 +12,7 @@
 #include "host/audio/AudioFile.h"
 #include "offline/Analyzer.h"
 #include "offline/BeatTracker.h"
+#include "offline/OnsetStrength.h"
 #include "offline/SongSynth.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,22 @@ void BM_TrackBeats(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(spec.seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TrackBeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tracker alone (tempo, the Viterbi decode and the mends after it) on the onset
+// envelopes of a song: {minutes}.
+void BM_TrackBeatsOnEnvelopes(benchmark::State& state) {
+    SongSpec spec;
+    spec.style = SongStyle::Breakbeat;
+    spec.bpm = 132;
+    spec.seconds = 60.0 * double(state.range(0));
+    const Song s = synthesizeSong(spec);
+    std::vector<float> mono(s.frames());
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (s.samples[2 * i] + s.samples[2 * i + 1]);
+    const OnsetEnvelopes e = onsetEnvelopes(mono, s.sampleRate);
+    for (auto _ : state) benchmark::DoNotOptimize(trackBeats(e.strength, e.drums, e.frameRate));
+    state.counters["x_realtime"] = benchmark::Counter(spec.seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TrackBeatsOnEnvelopes)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peak memory of analysing (and writing) a 14-minute song, measured in a fresh child.
 void BM_PeakMemory14Min(benchmark::State& state) {

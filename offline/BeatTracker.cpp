@@ -45,12 +45,17 @@ std::vector<size_t> decode(std::span<const double> odds, double fps, double minB
     if (n < size_t(lMax) + 2) return {};
     // Beat evidence: the frame itself and the best frame within a region 1/kRegion of
     // the period wide around it (timing within a played beat wanders by a few frames).
-    auto evidence = [&](long t, int L) {
-        const long h = std::max(1L, std::lround(L / (2 * kRegion)));
-        double m = odds[size_t(t)];
-        for (long d = std::max(0L, t - h); d <= std::min(long(n) - 1, t + h); ++d) m = std::max(m, odds[size_t(d)]);
-        return 0.5 * (m + odds[size_t(t)]);
-    };
+    // The region's half-width h takes only a few values across the periods, so the
+    // evidence is worked out once per frame for each of them (widest last, each
+    // widening the one before), and each period reads its own.
+    std::vector<long> widths; // ascending
+    std::vector<size_t> widthOf(static_cast<size_t>(periods));
+    for (int k = 0; k < periods; ++k) {
+        const long h = std::max(1L, std::lround((lMin + k) / (2 * kRegion)));
+        if (widths.empty() || widths.back() != h) widths.push_back(h);
+        widthOf[size_t(k)] = widths.size() - 1;
+    }
+    std::vector<double> evidence(widths.size());
     std::vector<size_t> offset(size_t(periods) + 1, 0);
     for (int k = 0; k < periods; ++k) offset[size_t(k) + 1] = offset[size_t(k)] + size_t(lMin + k);
     std::vector<double> score(offset.back(), 0.0);
@@ -69,22 +74,41 @@ std::vector<size_t> decode(std::span<const double> odds, double fps, double minB
             if (lMin + k + d >= 1)
                 changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(d + kMaxReach)] =
                     opts.tempoChangeCost * std::abs(double(lMin + k) / double(lMin + k + d) - 1.0);
+    // Each period's reachable sources, [from, to].
+    std::vector<int> from(static_cast<size_t>(periods)), to(static_cast<size_t>(periods));
+    for (int k = 0; k < periods; ++k) {
+        const int r = std::min(kMaxReach, reach(lMin + k));
+        from[size_t(k)] = std::max(0, k - r);
+        to[size_t(k)] = std::min(periods - 1, k + r);
+    }
+    // slot[k] = t mod (lMin + k), kept up as t advances.
+    std::vector<size_t> slot(static_cast<size_t>(periods), 0);
     std::vector<int8_t> back(n * size_t(periods), 0);
     for (size_t t = 0; t < n; ++t) {
-        for (int k = 0; k < periods; ++k) last[size_t(k)] = score[offset[size_t(k)] + t % size_t(lMin + k)];
-        for (int k = 0; k < periods; ++k) {
-            const int L = lMin + k;
-            const int r = std::min(kMaxReach, reach(L));
-            const double* cost = &changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(kMaxReach)];
-            double best = -std::numeric_limits<double>::infinity();
-            int arg = 0;
-            for (int j = std::max(0, k - r); j <= std::min(periods - 1, k + r); ++j) {
-                const double v = last[size_t(j)] - cost[j - k];
-                if (v > best) best = v, arg = j - k;
+        {
+            double m = odds[t];
+            long a = long(t), b = long(t); // the frames looked at so far: a..b
+            for (size_t w = 0; w < widths.size(); ++w) {
+                const long wa = std::max(0L, long(t) - widths[w]), wb = std::min(long(n) - 1, long(t) + widths[w]);
+                for (; a > wa;) m = std::max(m, odds[size_t(--a)]);
+                for (; b < wb;) m = std::max(m, odds[size_t(++b)]);
+                evidence[w] = 0.5 * (m + odds[t]);
             }
-            back[t * size_t(periods) + size_t(k)] = int8_t(arg);
-            score[offset[size_t(k)] + t % size_t(L)] = best + prior[size_t(k)] + evidence(long(t), L);
         }
+        for (int k = 0; k < periods; ++k) last[size_t(k)] = score[offset[size_t(k)] + slot[size_t(k)]];
+        for (int k = 0; k < periods; ++k) {
+            const double* cost = &changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(kMaxReach)];
+            // The best source, the first of equals: its value first (a plain maximum,
+            // no branch to mispredict), then the first source that has it.
+            double best = -std::numeric_limits<double>::infinity();
+            for (int j = from[size_t(k)]; j <= to[size_t(k)]; ++j) best = std::max(best, last[size_t(j)] - cost[j - k]);
+            int arg = from[size_t(k)] - k;
+            while (arg + k < to[size_t(k)] && last[size_t(arg + k)] - cost[arg] != best) ++arg;
+            back[t * size_t(periods) + size_t(k)] = int8_t(arg);
+            score[offset[size_t(k)] + slot[size_t(k)]] = best + prior[size_t(k)] + evidence[widthOf[size_t(k)]];
+        }
+        for (int k = 0; k < periods; ++k)
+            if (++slot[size_t(k)] == size_t(lMin + k)) slot[size_t(k)] = 0;
     }
     // The best state at the last frame, then back through the beat transitions.
     int bk = 0;
