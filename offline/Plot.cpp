@@ -182,10 +182,26 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
             px = x, py = y, have = true;
         }
     }
-    // Tempo curve: the BPM of each beat interval, with the phase changes marked.
+    // Tempo curve, with the phase changes marked: at each beat interval the median BPM of
+    // the eight around it (the mean of the middle two). Beats fall on onset frames (about
+    // 10 ms apart), so single intervals jitter by several BPM at a steady tempo, often
+    // long and short in turn; the median of an even count evens that out and still draws
+    // a change of tempo as a step, and a missed beat does not move it.
+    std::vector<double> tempo(a.beatBpm.size());
+    {
+        constexpr size_t kBefore = 4, kAfter = 3;
+        std::vector<double> around;
+        for (size_t i = 0; i < a.beatBpm.size(); ++i) {
+            const size_t lo = i > kBefore ? i - kBefore : 0, hi = std::min(a.beatBpm.size(), i + kAfter + 1);
+            around.assign(a.beatBpm.begin() + long(lo), a.beatBpm.begin() + long(hi));
+            std::sort(around.begin(), around.end());
+            const size_t m = around.size() / 2;
+            tempo[i] = around.size() % 2 ? around[m] : 0.5 * (around[m - 1] + around[m]);
+        }
+    }
     double bLo = 1e9, bHi = 0;
-    for (size_t i = 0; i < a.beatBpm.size() && i < a.beats.size(); ++i)
-        if (a.beats[i] >= t0 && a.beats[i] <= t1) bLo = std::min(bLo, a.beatBpm[i]), bHi = std::max(bHi, a.beatBpm[i]);
+    for (size_t i = 0; i < tempo.size() && i < a.beats.size(); ++i)
+        if (a.beats[i] >= t0 && a.beats[i] <= t1) bLo = std::min(bLo, tempo[i]), bHi = std::max(bHi, tempo[i]);
     if (bHi <= 0) bLo = a.bpm > 0 ? a.bpm * 0.9 : 60, bHi = a.bpm > 0 ? a.bpm * 1.1 : 180;
     const double bStep = niceStep(std::max(4.0, (bHi - bLo) * 1.2), 4);
     bLo = std::floor((bLo - bStep * 0.25) / bStep) * bStep;
@@ -206,10 +222,10 @@ Result<void> writePlot(const std::string& path, const SongAnalysis& a, const Plo
     {
         double px = 0, py = 0;
         bool have = false;
-        for (size_t i = 0; i < a.beatBpm.size() && i + 1 < a.beats.size(); ++i) {
+        for (size_t i = 0; i < tempo.size() && i + 1 < a.beats.size(); ++i) {
             const double t = 0.5 * (a.beats[i] + a.beats[i + 1]);
             if (t < t0 || t > t1) continue;
-            const double x = X(t), y = TY(a.beatBpm[i]);
+            const double x = X(t), y = TY(tempo[i]);
             if (have) c.line(px, py, x, y, tempoCol, 1.6);
             px = x, py = y, have = true;
         }

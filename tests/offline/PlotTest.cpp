@@ -88,3 +88,44 @@ TEST(Plot, ShowsTheTempoCurveAndMarksPhaseChanges) {
     EXPECT_FALSE(red(X(3.0), 300)) << "no mark where the phase held";
     stbi_image_free(px);
 }
+
+// Beats on onset frames fall up to ~10 ms off the grid, often early and late in turn:
+// single intervals then read 115 and 125 BPM at a steady 120. The curve stays level, and
+// a change of tempo is still a step.
+TEST(Plot, TheTempoCurveIsLevelWhereBeatsJitterAndStepsWhereTheTempoChanges) {
+    SongAnalysis a;
+    a.clipLength = 60;
+    a.bpm = 120;
+    for (double t = 0.5; t < 60; t += t < 30 ? 0.5 : 0.6)
+        a.beats.push_back(t + (a.beats.size() % 2 ? 0.01 : -0.01));
+    for (size_t i = 0; i + 1 < a.beats.size(); ++i) a.beatBpm.push_back(60.0 / (a.beats[i + 1] - a.beats[i]));
+    a.frames = 601;
+    for (int k = 0; k < a.frames; ++k) a.frameTimes.push_back(k * 0.1);
+    for (int b = 0; b < 7; ++b) a.bandLevels.emplace_back(size_t(a.frames), 0.01f * float(b + 1));
+    const auto path = std::filesystem::temp_directory_path() / "bs_plot_jitter_test.png";
+    PlotOptions o;
+    o.width = 800;
+    o.height = 400;
+    ASSERT_TRUE(writePlot(path.string(), a, o));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    auto blue = [&](int x, int y) {
+        const unsigned char* p = px + (size_t(y) * w + x) * 3;
+        return p[2] > 150 && p[0] < 110;
+    };
+    auto curveRow = [&](double t) {
+        const int x = int(70 + t / 60 * 560 + 0.5);
+        for (int y = 268; y < 344; ++y)
+            if (blue(x, y)) return y;
+        return -1;
+    };
+    const int fast = curveRow(10), slow = curveRow(50);
+    ASSERT_GT(fast, 0);
+    ASSERT_GT(slow, 0);
+    EXPECT_GT(slow, fast + 10) << "100 BPM is drawn below 120 BPM";
+    for (double t = 5; t < 28; t += 0.7) EXPECT_NEAR(curveRow(t), fast, 1) << "the 120 BPM stretch jitters at " << t << " s";
+    for (double t = 33; t < 55; t += 0.7) EXPECT_NEAR(curveRow(t), slow, 1) << "the 100 BPM stretch jitters at " << t << " s";
+    stbi_image_free(px);
+    std::filesystem::remove(path);
+}
