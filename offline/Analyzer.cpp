@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "host/audio/AudioFile.h"
 #include "offline/OnsetStrength.h"
@@ -34,6 +36,13 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     OnsetDetector onsets(kRecordingRate);
     RecordingBuilder rec(expected, framesFor(double(expected)));
     std::vector<float> ch0, mono;
+    // An MP3 without a length header (older CBR files) only has a length estimated from
+    // its size, often a few tenths of a second out, which would mean decoding it all
+    // again below. Its channel-0 samples are kept in a temporary file as they pass (4
+    // bytes a sample, written and read at memory speed) and the frames are laid out
+    // again from there. A file that cannot be written is no loss: the song is decoded
+    // again instead.
+    std::unique_ptr<FILE, int (*)(FILE*)> keep(info->format == "mp3" ? std::tmpfile() : nullptr, &std::fclose);
     int64_t done = 0;
     double lastReport = -1;
     bool second = false; // the frames pass again, over the length the decode really had
@@ -64,6 +73,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
                 }
                 rec.push(ch0);
                 if (!second) onsets.push(mono);
+                if (keep && !second && std::fwrite(ch0.data(), sizeof(float), n, keep.get()) != n) keep.reset();
                 done += int64_t(n);
                 double frac = 0.9 * double(done) / double(std::max<int64_t>(1, expected));
                 if (second) frac = 0.45 + frac / 2;
@@ -86,9 +96,28 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
         expected = done;
         rec = RecordingBuilder(expected, framesFor(double(expected)));
         second = true;
-        if (auto decoded = pass(); !decoded) return decoded.error();
+        if (keep && std::fflush(keep.get()) == 0 && std::fseek(keep.get(), 0, SEEK_SET) == 0) {
+            std::vector<float> block(size_t(1) << 16);
+            int64_t replayed = 0;
+            while (replayed < done && !stopped()) {
+                const size_t want = size_t(std::min<int64_t>(int64_t(block.size()), done - replayed));
+                const size_t got = std::fread(block.data(), sizeof(float), want, keep.get());
+                if (got == 0) break;
+                rec.push(std::span<const float>(block.data(), got));
+                replayed += int64_t(got);
+                if (opts.progress) opts.progress(0.45 + 0.45 * double(replayed) / double(done));
+            }
+            if (replayed != done && !stopped()) {
+                // The temporary file lost some of it: decode the song again after all.
+                rec = RecordingBuilder(expected, framesFor(double(expected)));
+                keep.reset();
+            }
+        }
+        if (!keep)
+            if (auto decoded = pass(); !decoded) return decoded.error();
         if (stopped()) return makeError(songPath, "interrupted");
     }
+    keep.reset();
     rec.finish();
     onsets.finish();
 

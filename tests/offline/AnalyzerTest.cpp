@@ -7,6 +7,7 @@
 #include "audio/AudioData.h"
 #include "host/audio/AudioFile.h"
 #include "offline/Analyzer.h"
+#include "offline/Recording.h"
 #include "offline/Scoring.h"
 #include "offline/SongSynth.h"
 
@@ -101,4 +102,32 @@ TEST(Analyzer, RefusesBadSongsNamingFileAndReason) {
         }
         EXPECT_FALSE(fs::exists(out)) << "nothing written for " << c.path;
     }
+}
+
+// An MP3 without a length header, whose tags make the length estimated from its size
+// 0.8 s too long (tests/offline/data/rock_118_no_length.mp3: 4 s of a synthesised rock
+// song at 44.1 kHz, 64 kbit/s, a 6 kB comment). Its frames are laid out again over the
+// true length, and the recording is exactly the one the same audio gives with its true
+// length known from the start (the same decoded floats in a WAV).
+TEST(Analyzer, AnMp3WhoseLengthWasOnlyEstimatedIsRecordedOverItsTrueLength) {
+    const std::string mp3 = std::string(BS_OFFLINE_TEST_DATA) + "/rock_118_no_length.mp3";
+    auto claim = probeAudioFile(mp3);
+    ASSERT_TRUE(claim) << claim.error().message();
+    auto pcm = decodeAudioFile(mp3, kRecordingRate);
+    ASSERT_TRUE(pcm) << pcm.error().message();
+    const double claimed = double(claim->frames) / claim->sampleRate, real = double(pcm->frames()) / kRecordingRate;
+    ASSERT_GT(claimed - real, 0.5) << "the fixture no longer has a wrong length estimate";
+    const std::string wav = (tempDir() / "rock_118_true_length.wav").string();
+    ASSERT_TRUE(writeAudioFile(wav, *pcm));
+    AnalyzeOptions o;
+    o.keepText = true;
+    auto fromMp3 = analyzeSong(mp3, "", o);
+    auto fromWav = analyzeSong(wav, "", o);
+    ASSERT_TRUE(fromMp3) << fromMp3.error().message();
+    ASSERT_TRUE(fromWav) << fromWav.error().message();
+    EXPECT_NEAR(fromMp3->clipLength, real, 1e-6);
+    EXPECT_EQ(fromMp3->frames, fromWav->frames);
+    EXPECT_EQ(fromMp3->beats, fromWav->beats);
+    EXPECT_TRUE(fromMp3->recordingText == fromWav->recordingText) << "the recordings differ";
+    fs::remove(wav);
 }
