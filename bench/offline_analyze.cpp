@@ -82,7 +82,7 @@ void BM_TrackBeatsOnEnvelopes(benchmark::State& state) {
     std::vector<float> mono(s.frames());
     for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (s.samples[2 * i] + s.samples[2 * i + 1]);
     const OnsetEnvelopes e = onsetEnvelopes(mono, s.sampleRate);
-    for (auto _ : state) benchmark::DoNotOptimize(trackBeats(e.strength, e.drums, e.frameRate));
+    for (auto _ : state) benchmark::DoNotOptimize(trackBeats(e.strength, e.drums, e.change, e.frameRate));
     state.counters["x_realtime"] = benchmark::Counter(spec.seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TrackBeatsOnEnvelopes)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();

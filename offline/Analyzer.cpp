@@ -125,7 +125,7 @@ Result<SongAnalysis> analyzeSong(const std::string& songPath, const std::string&
     a.clipLength = rec.clipLength();
     a.frames = rec.frameCount();
     const std::vector<float> strength = onsets.strength(), drums = onsets.drumStrength();
-    BeatTrack track = trackBeats(strength, drums, onsets.frameRate(), opts.tracker);
+    BeatTrack track = trackBeats(strength, drums, onsets.change(), onsets.frameRate(), opts.tracker);
     a.bpm = track.bpm;
     std::vector<RecordedBeat> beats;
     // A beat's level: the block RMS the sampler reports just after the beat, so the

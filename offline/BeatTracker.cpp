@@ -146,16 +146,19 @@ struct PulseProfile {
     double early = 0, late = 0; // the first and the second third alone
 };
 
+// The strongest value within two frames of a point.
+double peakNear(std::span<const float> x, double pos) {
+    const long c = std::lround(pos);
+    double m = 0;
+    for (long k = c - 2; k <= c + 2; ++k)
+        if (k >= 0 && k < long(x.size())) m = std::max(m, double(x[size_t(k)]));
+    return m;
+}
+
 PulseProfile pulseProfile(std::span<const float> d, const std::vector<size_t>& frames) {
     PulseProfile p;
     if (frames.size() < 8) return p;
-    auto peak = [&](double pos) {
-        const long c = long(std::lround(pos));
-        double m = 0;
-        for (long k = c - 2; k <= c + 2; ++k)
-            if (k >= 0 && k < long(d.size())) m = std::max(m, double(d[size_t(k)]));
-        return m;
-    };
+    const auto peak = [&](double pos) { return peakNear(d, pos); };
     double on = 0, half = 0, early = 0, late = 0;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         const double a = double(frames[i]), b = double(frames[i + 1]);
@@ -220,13 +223,7 @@ std::vector<size_t> swingOntoTheBeat(std::span<const float> s, const std::vector
     std::vector<double> sorted = d;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     const double median = sorted[sorted.size() / 2];
-    const auto peak = [&](double pos) {
-        const long c = std::lround(pos);
-        double m = 0;
-        for (long k = c - 2; k <= c + 2; ++k)
-            if (k >= 0 && k < long(s.size())) m = std::max(m, double(s[size_t(k)]));
-        return m;
-    };
+    const auto peak = [&](double pos) { return peakNear(s, pos); };
     // Judged beats, and each beat's own leaning.
     std::vector<char> swung(n, 0);
     std::vector<double> lean(n, 0.0);
@@ -298,10 +295,64 @@ std::vector<size_t> swingOntoTheBeat(std::span<const float> s, const std::vector
     return out;
 }
 
+// The half-beat mend. A figure can be loudest between the beats in every part at
+// once (a 3+3+2 or 3+2+3 figure whose stabs fall mostly on off-beats), and then the
+// onsets alone put the grid half a beat off all song. What sets the beat there is
+// where the harmony moves: new chords and bass notes come on the bar's first beat,
+// not half a beat after it. So the decoded grid is set against the grid half a beat
+// on: if the best bar position of the other grid (bars of 3 or of 4 beats) brings
+// clearly more new sound (OnsetDetector::change()) than the best of the decoded one,
+// while its onsets are not much weaker (the onsets leave the phase open), the beats
+// move half a beat on. Where drums mark the beat, the onsets between the beats are
+// far weaker and the beats stay.
+constexpr double kHarmonyRatio = 1.3, kOnsetsOpen = 0.6;
+constexpr size_t kHalfMendMin = 16; // beats needed to judge
+
+double downbeatChange(std::span<const float> change, const std::vector<size_t>& frames) {
+    double best = 0;
+    for (const size_t meter : {size_t(3), size_t(4)})
+        for (size_t phase = 0; phase < meter; ++phase) {
+            double sum = 0;
+            size_t count = 0;
+            for (size_t k = phase; k < frames.size(); k += meter, ++count) sum += peakNear(change, double(frames[k]));
+            if (count > 0) best = std::max(best, sum / double(count));
+        }
+    return best;
+}
+
+double meanStrength(std::span<const float> s, const std::vector<size_t>& frames) {
+    double sum = 0;
+    for (const size_t f : frames) sum += peakNear(s, double(f));
+    return frames.empty() ? 0 : sum / double(frames.size());
+}
+
+std::vector<size_t> halfBeatOn(std::span<const float> s, std::span<const float> change,
+                               const std::vector<size_t>& frames) {
+    if (change.size() != s.size() || frames.size() < kHalfMendMin) return frames;
+    // The other grid: a beat half-way between each two, and one half an interval before
+    // the first when the song has room for it; each on the strongest frame within one
+    // frame of its point.
+    std::vector<size_t> other;
+    const auto place = [&](double pos) {
+        const long c = std::lround(pos);
+        long f = -1;
+        for (long k = c - 1; k <= c + 1; ++k)
+            if (k >= 0 && k < long(s.size()) && (f < 0 || s[size_t(k)] > s[size_t(f)])) f = k;
+        if (f >= 0) other.push_back(size_t(f));
+    };
+    const double first = double(frames[0]) - 0.5 * double(frames[1] - frames[0]);
+    if (first >= 0) place(first);
+    for (size_t k = 0; k + 1 < frames.size(); ++k) place(0.5 * double(frames[k] + frames[k + 1]));
+    const double harmony = downbeatChange(change, frames), otherHarmony = downbeatChange(change, other);
+    const double onsets = meanStrength(s, frames), otherOnsets = meanStrength(s, other);
+    if (otherHarmony > kHarmonyRatio * harmony && otherOnsets > kOnsetsOpen * onsets) return other;
+    return frames;
+}
+
 } // namespace
 
-BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, double fps,
-                     const BeatTrackerOptions& opts) {
+BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, std::span<const float> change,
+                     double fps, const BeatTrackerOptions& opts) {
     BeatTrack out;
     const size_t n = s.size();
     if (n < 4 || drums.size() != n) return out;
@@ -326,6 +377,7 @@ BeatTrack trackBeats(std::span<const float> s, std::span<const float> drums, dou
         frames = run(level);
     }
 
+    frames = halfBeatOn(s, change, frames);
     frames = swingOntoTheBeat(s, frames);
 
     // Drop beats placed through silence at either end: the decoder carries the grid
@@ -397,7 +449,7 @@ std::vector<double> findPhaseChanges(std::span<const double> b) {
 
 BeatTrack trackBeats(std::span<const float> mono, int sampleRate, const BeatTrackerOptions& opts) {
     const OnsetEnvelopes e = onsetEnvelopes(mono, sampleRate);
-    return trackBeats(e.strength, e.drums, e.frameRate, opts);
+    return trackBeats(e.strength, e.drums, e.change, e.frameRate, opts);
 }
 
 } // namespace offline

@@ -41,9 +41,10 @@ constexpr int kPhaseFit = 8;
 constexpr double kPhaseJump = 0.25;
 std::vector<double> findPhaseChanges(std::span<const double> beats);
 
-// Beats from the onset envelopes (OnsetDetector::strength() and drumStrength()).
-BeatTrack trackBeats(std::span<const float> strength, std::span<const float> drums, double frameRate,
-                     const BeatTrackerOptions& opts = {});
+// Beats from the onset envelopes (OnsetDetector::strength(), drumStrength() and
+// change()). Without change (empty) the harmony has no say in the beats' phase.
+BeatTrack trackBeats(std::span<const float> strength, std::span<const float> drums, std::span<const float> change,
+                     double frameRate, const BeatTrackerOptions& opts = {});
 
 // Convenience for short in-memory signals: onset strength + trackBeats.
 BeatTrack trackBeats(std::span<const float> mono, int sampleRate, const BeatTrackerOptions& opts = {});

@@ -69,6 +69,15 @@ OnsetDetector::OnsetDetector(int sampleRate)
     m_mag.resize(bins);
     m_bandNow.resize(m_bands);
     m_bandPrev.resize(m_bands);
+    // Blocks of a quarter second: the held level is then a maximum over a dozen blocks
+    // per band instead of over every frame.
+    m_holdFrames = std::max(1, int(std::lround(0.25 * m_frameRate)));
+    m_holdBlocks = std::max(1, int(std::lround(kChangeHold * m_frameRate / m_holdFrames)));
+    // The low and mid bands come first (bands ascend in frequency).
+    while (m_toneBands < m_bands && m_groupOfBand[m_toneBands] < 2) ++m_toneBands;
+    m_held.assign(size_t(m_holdBlocks) * size_t(m_toneBands), 0.0f);
+    m_holding.assign(size_t(m_toneBands), 0.0f);
+    m_heldMax.assign(size_t(m_toneBands), 0.0f);
     // Frame i is centred on analysed sample i*hop: lead in with half a window of zeros.
     m_written = m_window / 2;
 }
@@ -134,6 +143,24 @@ void OnsetDetector::analyseFrame() {
     std::array<float, kGroups> f{};
     if (m_havePrev)
         for (int b = 0; b < m_bands; ++b) f[m_groupOfBand[b]] += std::max(0.0f, m_bandNow[b] - m_bandPrev[b]);
+    // New sound: each low or mid band's rise over its held level. Levels are >= 0, so
+    // the zeros a song starts with hold nothing.
+    const size_t tone = size_t(m_toneBands);
+    std::copy(m_holding.begin(), m_holding.end(), m_heldMax.begin());
+    for (int k = 0; k < m_holdBlocks; ++k) {
+        const float* h = &m_held[size_t(k) * tone];
+        for (size_t b = 0; b < tone; ++b) m_heldMax[b] = std::max(m_heldMax[b], h[b]);
+    }
+    float change = 0;
+    for (size_t b = 0; b < tone; ++b) change += std::max(0.0f, m_bandNow[b] - m_heldMax[b]);
+    m_change.push_back(tone > 0 ? change / float(tone) : 0.0f);
+    for (size_t b = 0; b < tone; ++b) m_holding[b] = std::max(m_holding[b], m_bandNow[b]);
+    if (++m_holdFill == m_holdFrames) {
+        std::copy(m_holding.begin(), m_holding.end(), m_held.begin() + long(m_holdAt * tone));
+        m_holdAt = (m_holdAt + 1) % size_t(m_holdBlocks);
+        std::fill(m_holding.begin(), m_holding.end(), 0.0f);
+        m_holdFill = 0;
+    }
     std::swap(m_bandNow, m_bandPrev);
     m_havePrev = true;
     for (int g = 0; g < kGroups; ++g) m_flux[g].push_back(m_groupBands[g] > 0 ? f[g] / m_groupBands[g] : 0.0f);
@@ -198,7 +225,7 @@ OnsetEnvelopes onsetEnvelopes(std::span<const float> mono, int sampleRate) {
     constexpr size_t kBlock = 4096;
     for (size_t i = 0; i < mono.size(); i += kBlock) d.push(mono.subspan(i, std::min(kBlock, mono.size() - i)));
     d.finish();
-    return {d.strength(), d.drumStrength(), d.frameRate()};
+    return {d.strength(), d.drumStrength(), d.change(), d.frameRate()};
 }
 
 } // namespace offline

@@ -37,6 +37,13 @@ public:
     // The same of the low and mid groups alone (kick and snare, no hi-hats): what
     // tells a beat from its subdivisions.
     std::vector<float> drumStrength() const;
+    // New sound below the hi-hats, one value per frame: how far each low and mid band
+    // rises above the most it held over the last kChangeHold seconds, averaged over
+    // the bands. A figure played again and again adds nothing once it has sounded; a
+    // new chord, a bass note moving and the band coming in do. What marks a bar's
+    // first beat where the figure itself is loudest between beats.
+    static constexpr double kChangeHold = 3.0;
+    const std::vector<float>& change() const { return m_change; }
 
 private:
     void analyseFrame();
@@ -61,10 +68,18 @@ private:
     std::vector<float> m_frame, m_mag, m_bandNow, m_bandPrev;
     bool m_havePrev = false;
     std::array<std::vector<float>, kGroups> m_flux;
+    // Held band levels for change(): the maximum of each of the first m_toneBands
+    // bands (low and mid) in each of the last m_holdBlocks blocks of m_holdFrames
+    // frames (a ring), and in the block being filled.
+    int m_toneBands = 0, m_holdFrames = 1, m_holdBlocks = 1;
+    std::vector<float> m_held, m_holding, m_heldMax;
+    int m_holdFill = 0;
+    size_t m_holdAt = 0;
+    std::vector<float> m_change;
 };
 
 struct OnsetEnvelopes {
-    std::vector<float> strength, drums; // OnsetDetector::strength(), drumStrength()
+    std::vector<float> strength, drums, change; // OnsetDetector::strength(), drumStrength(), change()
     double frameRate = 0;
 };
 

@@ -34,6 +34,8 @@ def compose(style, tempo_map, bars, seed=1, pickup_beats=0, key=45, drum_bars=0)
     see compose_swing."""
     if style == "swing":
         return compose_swing(tempo_map, bars, seed, key, drum_bars)
+    if style == "figure":
+        return compose_figure(tempo_map, bars, seed, key)
     rng = random.Random(seed)
     m = Midi()
     m.division = 480
@@ -141,6 +143,61 @@ def compose_swing(tempo_map, bars, seed=1, key=45, drum_bars=0):
     m.notes = sorted(notes)
     return m, 0, bars * bar
 
+
+def compose_figure(tempo_map, bars, seed=1, key=45):
+    """A syncopated figure in 4/4: every part, congas included, plays a 3+2+3 eighth
+    figure (on the bar's first beat, then on the "and" of 2 and of 3) or stabs between
+    the beats, so the onsets are louder off the beat than on it, and a plucked part
+    anticipates each new chord on the last eighth. What sets the beat is the harmony:
+    the chord, and the sustained voices' lowest note with it, change on the first beat
+    of every other bar."""
+    rng = random.Random(seed)
+    m = Midi()
+    m.division = 480
+    q = m.division
+    bar = 4 * q
+    s16 = q // 4
+    m.signatures = [(0, 4, 4)]
+    m.tempos = [(0, int(round(60e6 / tempo_map[0][1])))]
+    for b, bpm in tempo_map[1:]:
+        m.tempos.append((b * bar, int(round(60e6 / bpm))))
+    # Harp, ocarina (sustained), a bottle-blown lead; congas and bongos.
+    m.programs = {0: 46, 1: 79, 2: 76}
+    LOW_CONGA, HIGH_CONGA, BONGO = 64, 63, 61
+    prog = PROGRESSIONS[seed % len(PROGRESSIONS)]
+    notes = []
+
+    def chord(b):
+        return key + 12 + SCALE[prog[(b // 2) % 4]]
+
+    for b in range(bars):
+        t0 = b * bar
+        root = chord(b)
+        triad = [root, root + 5, root + 10]
+        # The sustained voices: the whole figure, a voice dropping out on the last stab.
+        for step, length, voices in ((0, 6, 3), (6, 4, 3), (10, 6, 2)):
+            for k in triad[:voices]:
+                notes.append((t0 + step * s16, 1, k + (1 if step == 6 and k == triad[2] else 0) - 12, 90,
+                              t0 + (step + length) * s16 - 10))
+        # The harp: the figure and beat 2, short; the next chord early on the last eighth.
+        for step in (0, 4, 6, 10):
+            for k in triad[: 2 if step in (4, 10) else 3]:
+                notes.append((t0 + step * s16, 0, k + 12, 85, t0 + (step + 2) * s16))
+        if b % 2 == 1:
+            for k in [chord(b + 1), chord(b + 1) + 5]:
+                notes.append((t0 + 14 * s16, 0, k + 12, 85, t0 + 16 * s16))
+        # Congas and bongos between and on the beats, louder than everything else.
+        hits = [(2, BONGO), (6, BONGO), (8, HIGH_CONGA), (10, HIGH_CONGA)]
+        hits += [(0, LOW_CONGA)] if b % 2 == 0 else [(4, HIGH_CONGA)]
+        for step, inst in hits:
+            notes.append((t0 + step * s16, 9, inst, 118 + rng.randint(-5, 5), t0 + (step + 2) * s16))
+        # A lead phrase every other bar, on the figure's eighths.
+        if b % 2 == 1:
+            for step in (0, 3, 6, 10, 12):
+                k = key + 36 + SCALE[rng.randrange(7)]
+                notes.append((t0 + step * s16, 2, k, rng.randint(60, 80), t0 + (step + 2) * s16))
+    m.notes = sorted(notes)
+    return m, 0, bars * bar
 
 # The composed songs of the development set, and of the test fixtures.
 STYLES = {

@@ -2,7 +2,9 @@
 """Renders the beat tracker's test excerpts into tests/offline/data: composed band
 songs (compose.py) through the General MIDI SoundFont, as small mono Opus files with
 their exact beats beside them. Run again after changing compose.py; needs fluidsynth,
-fluid-soundfont-gm and opus-tools (scripts/beats-dataset.sh installs them)."""
+fluid-soundfont-gm and opus-tools (scripts/beats-dataset.sh installs them).
+
+  fixtures.py [NAME ...]    (default: every fixture)"""
 
 import json
 import os
@@ -29,13 +31,22 @@ FIXTURES = {
     # The same with a loud kick and snare on every beat for six bars first: the grid
     # must not slide off the beat when the drums drop back.
     "band_swing_drums_first_126": dict(style="swing", tempo_map=[(0, 126)], bars=18, seed=19, drum_bars=6),
+    # A 3+2+3 figure in every part, congas louder off the beat than on it; the chords
+    # change on the first beat of every other bar.
+    "band_figure_120": dict(style="figure", tempo_map=[(0, 120)], bars=14, seed=23),
 }
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
+        only = sys.argv[1:]
+        unknown = [n for n in only if n not in FIXTURES]
+        if unknown:
+            sys.exit(f"fixtures.py: no fixture named {', '.join(unknown)} (known: {', '.join(FIXTURES)})")
         for name, spec in FIXTURES.items():
+            if only and name not in only:
+                continue
             m, first, last = compose(**spec)
             mid = os.path.join(tmp, name + ".mid")
             wav = os.path.join(tmp, name + ".wav")

@@ -52,5 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"band_swing_126", 126, 5, 0,
                                "swung eighths: loud piano chords on every off-beat over soft drums"},
                       BandCase{"band_swing_drums_first_126", 126, 5, 0,
-                               "the same after six bars of a loud kick and snare on every beat"}),
+                               "the same after six bars of a loud kick and snare on every beat"},
+                      BandCase{"band_figure_120", 120, 5, 0,
+                               "a 3+2+3 figure louder off the beat in every part; chord changes on the first beat"}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.file); });

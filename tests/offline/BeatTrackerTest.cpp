@@ -2,6 +2,7 @@
 // inside the scoring window (F-measure over 0.9 after the first 5 s).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -161,8 +162,48 @@ TEST(OnsetStrength, TheSameWhateverTheBlocks) {
             SCOPED_TRACE(block);
             const OnsetDetector d = feed(block);
             for (int g = 0; g < OnsetDetector::kGroups; ++g) EXPECT_EQ(d.flux(g), whole.flux(g)) << "group " << g;
+            EXPECT_EQ(d.change(), whole.change());
         }
     }
+}
+
+// New sound is what the low and mid bands have not held in the last kChangeHold
+// seconds: a note played again and again counts the first time only, a new note
+// counts when it comes in, and an old one again once it has been away long enough.
+TEST(OnsetStrength, ChangeMarksNewNotesNotRepeatedOnes) {
+    constexpr double kPulse = 0.5;
+    struct Note {
+        double hz, from, to; // pulses every kPulse s from `from` up to `to`
+    };
+    const Note a{220, 0.5, 4.0}, b{660, 4.0, 8.0}, again{220, 8.0, 10.0};
+    std::vector<float> x(size_t(10.5 * kRate));
+    for (const Note& n : {a, b, again})
+        for (double t = n.from; t < n.to - 1e-9; t += kPulse)
+            for (size_t i = size_t(t * kRate); i < size_t((t + 0.15) * kRate); ++i) {
+                // 20 ms fades, so a pulse's edges do not splash into other bands.
+                const double u = double(i) / kRate - t, fade = std::min({1.0, u / 0.02, (0.15 - u) / 0.02});
+                x[i] += float(0.4 * fade * std::sin(2 * std::numbers::pi * n.hz * double(i) / kRate));
+            }
+    ASSERT_GT(a.to - a.from, OnsetDetector::kChangeHold);
+    ASSERT_GT(again.from - a.to, OnsetDetector::kChangeHold);
+    OnsetDetector d(kRate);
+    d.push(x);
+    d.finish();
+    const std::vector<float>& c = d.change();
+    ASSERT_EQ(c.size(), d.frames());
+    const auto at = [&](double t) {
+        float m = 0;
+        for (long k = std::lround((t - 0.02) * d.frameRate()); k <= std::lround((t + 0.06) * d.frameRate()); ++k)
+            if (k >= 0 && k < long(c.size())) m = std::max(m, c[size_t(k)]);
+        return m;
+    };
+    // Each note coming in (the second one new, the first one back after its rest) counts;
+    // no repeat comes near.
+    const float entering = std::min({at(a.from), at(b.from), at(again.from)});
+    ASSERT_GT(entering, 0.0f);
+    for (const Note& n : {a, b})
+        for (double t = n.from + kPulse; t < n.to - 1e-9; t += kPulse)
+            EXPECT_LT(at(t), 0.1f * entering) << n.hz << " Hz again at " << t << " s";
 }
 
 TEST(PhaseChanges, MarksBeatsThatLeaveTheirGridButNotGradualTempoChanges) {
@@ -216,7 +257,7 @@ TEST(BeatTracker, HoldsTheBeatWhereLoudSwungOffBeatsTakeOver) {
         else if (r < 0.25) hit(at + period / 3, 0.8f);
         truth.push_back(at / fps);
     }
-    const BeatTrack t = trackBeats(s, s, fps);
+    const BeatTrack t = trackBeats(s, s, {}, fps);
     const BeatScore sc = scoreBeats(t.beats, truth);
     EXPECT_GE(sc.fMeasure, 0.95) << sc.matched << " of " << sc.reference << ", tracked at " << t.bpm;
     EXPECT_EQ(sc.phaseFlips, 0);
