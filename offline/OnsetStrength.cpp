@@ -143,23 +143,26 @@ void OnsetDetector::analyseFrame() {
     std::array<float, kGroups> f{};
     if (m_havePrev)
         for (int b = 0; b < m_bands; ++b) f[m_groupOfBand[b]] += std::max(0.0f, m_bandNow[b] - m_bandPrev[b]);
-    // New sound: each low or mid band's rise over its held level. Levels are >= 0, so
-    // the zeros a song starts with hold nothing.
+    // New sound: each low or mid band's rise over its held level (the most of the
+    // finished blocks, kept in m_heldMax, and of the block being filled). Levels are
+    // >= 0, so the zeros a song starts with hold nothing.
     const size_t tone = size_t(m_toneBands);
-    std::copy(m_holding.begin(), m_holding.end(), m_heldMax.begin());
-    for (int k = 0; k < m_holdBlocks; ++k) {
-        const float* h = &m_held[size_t(k) * tone];
-        for (size_t b = 0; b < tone; ++b) m_heldMax[b] = std::max(m_heldMax[b], h[b]);
-    }
     float change = 0;
-    for (size_t b = 0; b < tone; ++b) change += std::max(0.0f, m_bandNow[b] - m_heldMax[b]);
+    for (size_t b = 0; b < tone; ++b) {
+        change += std::max(0.0f, m_bandNow[b] - std::max(m_heldMax[b], m_holding[b]));
+        m_holding[b] = std::max(m_holding[b], m_bandNow[b]);
+    }
     m_change.push_back(tone > 0 ? change / float(tone) : 0.0f);
-    for (size_t b = 0; b < tone; ++b) m_holding[b] = std::max(m_holding[b], m_bandNow[b]);
     if (++m_holdFill == m_holdFrames) {
         std::copy(m_holding.begin(), m_holding.end(), m_held.begin() + long(m_holdAt * tone));
         m_holdAt = (m_holdAt + 1) % size_t(m_holdBlocks);
         std::fill(m_holding.begin(), m_holding.end(), 0.0f);
         m_holdFill = 0;
+        std::fill(m_heldMax.begin(), m_heldMax.end(), 0.0f);
+        for (int k = 0; k < m_holdBlocks; ++k) {
+            const float* h = &m_held[size_t(k) * tone];
+            for (size_t b = 0; b < tone; ++b) m_heldMax[b] = std::max(m_heldMax[b], h[b]);
+        }
     }
     std::swap(m_bandNow, m_bandPrev);
     m_havePrev = true;

@@ -70,7 +70,8 @@ private:
     std::array<std::vector<float>, kGroups> m_flux;
     // Held band levels for change(): the maximum of each of the first m_toneBands
     // bands (low and mid) in each of the last m_holdBlocks blocks of m_holdFrames
-    // frames (a ring), and in the block being filled.
+    // frames (a ring, m_held), over all of them (m_heldMax) and in the block being
+    // filled (m_holding).
     int m_toneBands = 0, m_holdFrames = 1, m_holdBlocks = 1;
     std::vector<float> m_held, m_holding, m_heldMax;
     int m_holdFill = 0;
