@@ -98,12 +98,23 @@ std::vector<size_t> decode(std::span<const double> odds, double fps, double minB
         for (int k = 0; k < periods; ++k) last[size_t(k)] = score[offset[size_t(k)] + slot[size_t(k)]];
         for (int k = 0; k < periods; ++k) {
             const double* cost = &changeCost[size_t(k) * size_t(2 * kMaxReach + 1) + size_t(kMaxReach)];
-            // The best source, the first of equals: its value first (a plain maximum,
-            // no branch to mispredict), then the first source that has it.
-            double best = -std::numeric_limits<double>::infinity();
-            for (int j = from[size_t(k)]; j <= to[size_t(k)]; ++j) best = std::max(best, last[size_t(j)] - cost[j - k]);
-            int arg = from[size_t(k)] - k;
-            while (arg + k < to[size_t(k)] && last[size_t(arg + k)] - cost[arg] != best) ++arg;
+            // The best source, the first of equals. The values first, as plain maxima (no
+            // branch to mispredict) of the sources below k, of k itself (no change, the
+            // usual winner) and of those above; then the first source that has the best.
+            const int lo = from[size_t(k)], hi = to[size_t(k)];
+            double below = -std::numeric_limits<double>::infinity(), above = below;
+            for (int j = lo; j < k; ++j) below = std::max(below, last[size_t(j)] - cost[j - k]);
+            for (int j = k + 1; j <= hi; ++j) above = std::max(above, last[size_t(j)] - cost[j - k]);
+            const double same = last[size_t(k)] - cost[0];
+            const double best = std::max(std::max(below, same), above);
+            int arg = 0;
+            if (below == best) {
+                arg = lo - k;
+                while (last[size_t(arg + k)] - cost[arg] != best) ++arg;
+            } else if (same != best) {
+                arg = 1;
+                while (arg + k < hi && last[size_t(arg + k)] - cost[arg] != best) ++arg;
+            }
             back[t * size_t(periods) + size_t(k)] = int8_t(arg);
             score[offset[size_t(k)] + slot[size_t(k)]] = best + prior[size_t(k)] + evidence[widthOf[size_t(k)]];
         }
