@@ -1,7 +1,10 @@
 #include "offline/Recording.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,8 @@
 namespace offline {
 namespace {
 constexpr float kFMax = kRecordingRate * 0.5f;
+// Values a piece collects before they are written to its file (128 kB).
+constexpr size_t kWriteFloats = size_t(1) << 15;
 
 int binOf(float hz) { return int(std::floor(hz * float(kRecordingBins) / kFMax)); }
 } // namespace
@@ -31,7 +36,16 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
         // skips indices past the end, never shifts them).
         m_len[size_t(b)] = std::min(kRecordingBins, bandHighBin(b) + 1);
     m_len[kRecordingBands] = kRecordingBins;
-    m_spool.reset(std::tmpfile());
+    m_width = *std::max_element(m_len.begin(), m_len.begin() + kRecordingBands) + kRecordingBins;
+    // Bands ascend, so each list's bins are the one below's and more.
+    m_spooled = std::is_sorted(m_len.begin(), m_len.begin() + kRecordingBands);
+    for (Piece& p : m_pieces)
+        if (m_spooled) {
+            p.file.reset(std::tmpfile());
+            m_spooled = p.file != nullptr;
+        }
+    if (!m_spooled)
+        for (Piece& p : m_pieces) p.file.reset();
     // The counts come from the file's header, a claim that a cut or hostile file can
     // inflate to billions: reserve for an ordinary song at most and grow past it.
     constexpr int64_t kReserveFrames = 1 << 14, kReserveRms = 1 << 20;
@@ -51,42 +65,98 @@ void RecordingBuilder::computeFrame(std::span<const float> window) {
         for (int i = lo; i <= hi && i < kRecordingBins; ++i) sum += std::abs(m_spectrum[size_t(i)]);
         m_levels[size_t(b)].push_back(float(sum / double(hi - lo + 1)));
     }
-    // Every band frame is a prefix of the spectrum: one spectrum and the raw block are
-    // the whole frame.
     const float* raw = window.data() + window.size() - kRecordingBins;
-    if (m_spool) {
-        if (std::fwrite(m_spectrum.data(), sizeof(float), kRecordingBins, m_spool.get()) != size_t(kRecordingBins) ||
-            std::fwrite(raw, sizeof(float), kRecordingBins, m_spool.get()) != size_t(kRecordingBins)) {
-            // The disk filled up: move what was spooled into memory and go on there.
-            std::vector<float> back(size_t(m_next) * kFrameFloats);
-            readFrames(0, m_next, back);
-            m_spool.reset();
-            m_inMemory = std::move(back);
-        } else {
-            return;
+    if (m_spooled) {
+        bool written = true;
+        for (int p = 0; p < kPieces; ++p) {
+            Piece& piece = m_pieces[size_t(p)];
+            const float* from = p == kRecordingBands ? raw : m_spectrum.data() + pieceFrom(p);
+            piece.pending.insert(piece.pending.end(), from, from + pieceWidth(p));
+            if (piece.pending.size() >= kWriteFloats) written = writePending(piece) && written;
         }
+        // The disk filled up: this frame and those before it go into memory, and the
+        // rest follow them there.
+        if (!written) moveToMemory(m_next + 1);
+        return;
     }
-    m_inMemory.insert(m_inMemory.end(), m_spectrum.begin(), m_spectrum.end());
+    const float* spectrum = m_spectrum.data();
+    m_inMemory.insert(m_inMemory.end(), spectrum, spectrum + (m_width - kRecordingBins));
     m_inMemory.insert(m_inMemory.end(), raw, raw + kRecordingBins);
 }
 
-void RecordingBuilder::readFrames(int k0, int count, std::span<float> out) const {
-    const size_t n = size_t(count) * kFrameFloats, at = size_t(k0) * kFrameFloats;
-    if (!m_spool) {
-        std::copy_n(m_inMemory.begin() + long(at), n, out.begin());
-        return;
-    }
-    std::fflush(m_spool.get());
-    const int fd = fileno(m_spool.get());
+bool RecordingBuilder::writePending(Piece& p) {
+    const auto* bytes = reinterpret_cast<const char*>(p.pending.data());
+    const size_t total = p.pending.size() * sizeof(float);
     size_t done = 0;
-    while (done < n * sizeof(float)) {
-        const ssize_t r = pread(fd, reinterpret_cast<char*>(out.data()) + done, n * sizeof(float) - done,
-                                off_t(at * sizeof(float) + done));
+    while (done < total) {
+        const ssize_t r = ::write(fileno(p.file.get()), bytes + done, total - done);
+        if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         done += size_t(r);
     }
-    // A short read (which a working temporary file never gives) reads as silence.
-    std::fill(reinterpret_cast<char*>(out.data()) + done, reinterpret_cast<char*>(out.data()) + n * sizeof(float), 0);
+    // Whole values only count as written; a value cut short stays pending.
+    const size_t values = done / sizeof(float);
+    p.inFile += values;
+    p.pending.erase(p.pending.begin(), p.pending.begin() + long(values));
+    return done == total;
+}
+
+void RecordingBuilder::moveToMemory(int frames) {
+    // The widest spectrum list (the top band's: the files are only used while the bands
+    // ascend) holds every bin kept; the raw block is the other list.
+    const size_t spectrum = size_t(m_width - kRecordingBins), w = size_t(m_width), n = size_t(frames);
+    std::vector<float> back(n * w), list;
+    for (const int b : {kRecordingBands - 1, kRecordingBands}) {
+        const size_t len = size_t(m_len[size_t(b)]), at = b == kRecordingBands ? spectrum : 0;
+        list.resize(n * len);
+        readFrames(b, 0, frames, list);
+        for (size_t k = 0; k < n; ++k) std::copy_n(list.begin() + long(k * len), len, back.begin() + long(k * w + at));
+    }
+    for (Piece& p : m_pieces) p = Piece{};
+    m_spooled = false;
+    m_inMemory = std::move(back);
+}
+
+void RecordingBuilder::readFrames(int band, int k0, int count, std::span<float> out) const {
+    const size_t len = size_t(m_len[size_t(band)]), rows = size_t(std::max(0, count));
+    if (!m_spooled) {
+        const size_t at = band == kRecordingBands ? size_t(m_width - kRecordingBins) : 0;
+        for (size_t k = 0; k < rows; ++k)
+            std::copy_n(m_inMemory.begin() + long((size_t(k0) + k) * size_t(m_width) + at), len,
+                        out.begin() + long(k * len));
+        return;
+    }
+    // The list's pieces: the raw block alone, or every spectrum piece up to the band's.
+    const int first = band == kRecordingBands ? kRecordingBands : 0, last = band;
+    std::vector<float> buf;
+    for (int p = first; p <= last; ++p) {
+        const size_t w = size_t(pieceWidth(p)), col = size_t(pieceFrom(p));
+        if (w == 0) continue;
+        const Piece& piece = m_pieces[size_t(p)];
+        // The piece's rows are one run of values: those in the file, then those pending.
+        const size_t from = size_t(k0) * w, to = from + rows * w;
+        const bool direct = w == len;
+        if (!direct) buf.resize(rows * w);
+        float* dst = direct ? out.data() : buf.data();
+        const size_t fromFile = from < piece.inFile ? std::min(to, piece.inFile) - from : 0;
+        size_t done = 0;
+        auto* bytes = reinterpret_cast<char*>(dst);
+        while (done < fromFile * sizeof(float)) {
+            const ssize_t r = pread(fileno(piece.file.get()), bytes + done, fromFile * sizeof(float) - done,
+                                    off_t(from * sizeof(float) + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += size_t(r);
+        }
+        // A short read (which a working temporary file never gives) reads as silence.
+        std::fill(bytes + done, bytes + fromFile * sizeof(float), 0);
+        for (size_t i = std::max(from, piece.inFile); i < to; ++i) {
+            const size_t at = i - piece.inFile;
+            dst[i - from] = at < piece.pending.size() ? piece.pending[at] : 0.0f;
+        }
+        if (!direct)
+            for (size_t k = 0; k < rows; ++k) std::copy_n(buf.begin() + long(k * w), w, out.begin() + long(k * len + col));
+    }
 }
 
 void RecordingBuilder::push(std::span<const float> ch0) {
@@ -130,10 +200,9 @@ void RecordingBuilder::finish() {
 }
 
 std::vector<float> RecordingBuilder::frame(int band, int k) const {
-    std::vector<float> whole(kFrameFloats);
-    readFrames(k, 1, whole);
-    const size_t from = band == kRecordingBands ? size_t(kRecordingBins) : 0;
-    return std::vector<float>(whole.begin() + long(from), whole.begin() + long(from + size_t(m_len[size_t(band)])));
+    std::vector<float> f(static_cast<size_t>(m_len[size_t(band)]));
+    readFrames(band, k, 1, f);
+    return f;
 }
 
 std::vector<float> RecordingBuilder::bandLevels(int band) const { return m_levels[size_t(band)]; }
@@ -216,9 +285,9 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
         out += '}';
     }
     out += ']';
-    // Frames are read back in blocks (a few MB), once per list.
+    // Frames are read back in blocks (at most half a megabyte), each list its own values.
     constexpr int kBlock = 128;
-    std::vector<float> block(size_t(kBlock) * RecordingBuilder::kFrameFloats);
+    std::vector<float> block(size_t(kBlock) * kRecordingBins);
     // A frame's text is formed here, then appended: room for the longest frame (each
     // value at most ~70 chars) is made once, not zero-filled again for every frame.
     std::vector<char> text(48 + size_t(kRecordingBins) * 72);
@@ -226,11 +295,10 @@ template <class Sink> void emit(const RecordingBuilder& rec, std::span<const Rec
         out += ",\"";
         out += kAudioDataListNames[b];
         out += "\":[";
-        const size_t from = b == kRecordingBands ? size_t(kRecordingBins) : 0;
+        const auto len = size_t(rec.bandLength(b));
         for (int k = 0; k < rec.frameCount(); ++k) {
-            if (k % kBlock == 0) rec.readFrames(k, std::min(kBlock, rec.frameCount() - k), block);
-            const std::span<const float> f(block.data() + size_t(k % kBlock) * RecordingBuilder::kFrameFloats + from,
-                                           size_t(rec.bandLength(b)));
+            if (k % kBlock == 0) rec.readFrames(b, k, std::min(kBlock, rec.frameCount() - k), block);
+            const std::span<const float> f(block.data() + size_t(k % kBlock) * len, len);
             char* p = text.data();
             if (k) *p++ = ',';
             static constexpr char kHead[] = "{\"data\":[],\"formattedData\":[";

@@ -3,10 +3,13 @@
 // function, and the raw channel-0 output block), plus the beats with their RMS level,
 // written in the recorded-data text format the sampler reads back.
 //
-// Songs are fed in chunks as they decode. The frames go to an anonymous temporary file
+// Songs are fed in chunks as they decode. The frames go to anonymous temporary files
 // as they are computed (the beats, which the text holds first, are known only at the
-// end), so memory stays flat however long the song: one spectrum and one raw block per
-// frame on disk, the seven band levels per frame in memory. The text is streamed to a
+// end), so memory stays flat however long the song: per frame, the spectrum bins some
+// band list holds and the raw block on disk, the seven band levels in memory. Each band
+// list is a prefix of the spectrum, so the bins are kept in one file per stretch between
+// two bands' top bins: a list reads back just its own bins, band by band, rather than
+// every frame whole once per list. The text is streamed to a
 // temporary file that replaces the target when complete, so a failed write leaves
 // nothing.
 #pragma once
@@ -52,9 +55,8 @@ public:
     double clipLength() const { return double(m_total) / kRecordingRate; }
     // Frame k of band b (b < 7: bins 0..bandHighBin(b); b == 7: the raw block).
     std::vector<float> frame(int band, int k) const;
-    // Frames k0..k0+count-1 whole (spectrum, then raw block: kFrameFloats each) into out.
-    static constexpr int kFrameFloats = 2 * kRecordingBins;
-    void readFrames(int k0, int count, std::span<float> out) const;
+    // Frames k0..k0+count-1 of band b, bandLength(b) values each, one after another.
+    void readFrames(int band, int k0, int count, std::span<float> out) const;
     int bandLength(int band) const { return m_len[size_t(band)]; }
     // Mean |magnitude| over the band's bins (what GetFrequencyVol reads), per frame.
     std::vector<float> bandLevels(int band) const;
@@ -68,11 +70,28 @@ private:
     int m_frames;
     int64_t m_total = 0;
     int m_next = 0; // next frame to compute
-    // The frames: in an anonymous temporary file, or (when none can be made) in memory.
+    // The frames: in anonymous temporary files, piece p holding values m_len[p - 1] ..
+    // m_len[p] - 1 of each frame (piece 0 from 0; the last piece is the raw block), or
+    // (when they cannot be made or written) in memory, m_width values a frame. Each
+    // file is written through a buffer of our own, so that when a write fails (a full
+    // disk) every value is still in the file or the buffer, and nothing is lost on the
+    // way into memory.
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, FileCloser> m_spool;
+    struct Piece {
+        std::unique_ptr<std::FILE, FileCloser> file;
+        std::vector<float> pending; // values not in the file yet
+        size_t inFile = 0;          // values in the file
+    };
+    static constexpr int kPieces = kRecordingBands + 1;
+    int pieceFrom(int piece) const { return piece == 0 || piece == kRecordingBands ? 0 : m_len[size_t(piece - 1)]; }
+    int pieceWidth(int piece) const { return m_len[size_t(piece)] - pieceFrom(piece); }
+    static bool writePending(Piece& p);
+    void moveToMemory(int frames);
+    std::array<Piece, kPieces> m_pieces;
+    bool m_spooled = false;
+    int m_width = 0; // values a frame in memory: the spectrum bins kept, then the raw block
     std::vector<float> m_inMemory;
     std::array<std::vector<float>, kRecordingBands> m_levels;
     std::array<int, kRecordingBands + 1> m_len{};

@@ -2,6 +2,10 @@
 // the text is the recorded-data writer's, and the sampler's reader reads it back.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -153,4 +157,30 @@ TEST(Recording, UnwritablePathLeavesNothingBehind) {
     ASSERT_FALSE(w);
     EXPECT_NE(w.error().message().find(bad), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// The disk fills up while the frames are kept (here: a limit on the size of any file
+// this process writes, so the temporary files stop at 64 kB, part way through a value):
+// the frames move into memory and none is lost or changed on the way.
+TEST(Recording, AFullDiskLosesNoFrame) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> x(size_t(6 * kRecordingRate));
+    for (size_t i = 0; i < x.size(); ++i) x[i] = u(rng) * float(1 + i % 4800) / 4800.0f; // a sawtooth of noise
+    constexpr int kFrames = 150; // 600 kB of raw blocks alone
+    const RecordingBuilder whole = build(x, kFrames);
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024 + 2; // not a whole number of values
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RecordingBuilder full = build(x, kFrames);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    for (int band = 0; band <= kRecordingBands; ++band)
+        for (int k = 0; k < kFrames; ++k) ASSERT_EQ(full.frame(band, k), whole.frame(band, k)) << "band " << band << ", frame " << k;
+    EXPECT_EQ(recordingText(full, {}), recordingText(whole, {}));
 }
