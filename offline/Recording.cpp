@@ -229,7 +229,10 @@ char* formatFixed3(char* p, float v) {
     const double d = double(v) * 1000.0;
     if (!(std::abs(d) < 1e15)) return std::to_chars(p, p + 64, v, std::chars_format::fixed, 3).ptr;
     if (std::signbit(v)) *p++ = '-';
-    const uint64_t q = uint64_t(std::nearbyint(std::abs(d)));
+    // Half-to-even rounding without a call: below 2^52, adding and taking away 2^52
+    // leaves the double rounded to a whole number (in the default rounding mode).
+    constexpr double kRound = 4503599627370496.0; // 2^52
+    const uint64_t q = uint64_t((std::abs(d) + kRound) - kRound);
     uint64_t whole = q / 1000;
     const unsigned frac = unsigned(q % 1000);
     if (whole == 0) {
