@@ -58,6 +58,26 @@ struct MicWorld : audiotest::AudioWorld {
     }
     // Seconds of frames.
     void run(double seconds) { frames(static_cast<int>(std::lround(seconds * 60))); }
+    // The file at `path` as the microphone, heard for `count` frames through a looping
+    // source's output tap (800 samples a frame); empty if it cannot be opened.
+    std::vector<float> hearFile(const std::string& path, int count) {
+        auto m = Microphone::fromFile(path);
+        if (!m.ok()) {
+            ADD_FAILURE() << m.error().message();
+            return {};
+        }
+        install(std::move(*m));
+        AudioSource* src = source("Mic", mic->clip(), true);
+        start();
+        std::vector<float> heard;
+        for (int f = 0; f < count; ++f) {
+            frame();
+            std::vector<float> tap(800);
+            src->getOutputData(tap, 0);
+            heard.insert(heard.end(), tap.begin(), tap.end());
+        }
+        return heard;
+    }
 };
 
 std::string sineFile(float amplitude, double seconds) {
@@ -144,19 +164,9 @@ TEST(MicrophoneFile, TheFeedIsTheFileDecodedPieceByPieceAndLooping) {
     std::vector<float> left(whole->frames());
     for (size_t i = 0; i < left.size(); ++i) left[i] = whole->samples[2 * i];
 
-    auto mic = Microphone::fromFile(path);
-    ASSERT_TRUE(mic.ok()) << mic.error().message();
     MicWorld w;
-    w.install(std::move(*mic));
-    AudioSource* src = w.source("Mic", w.mic->clip(), true);
-    w.start();
-    std::vector<float> heard;
-    for (int f = 0; f < 5 * 60; ++f) { // three passes of the file
-        w.frame();
-        std::vector<float> tap(800);
-        src->getOutputData(tap, 0);
-        heard.insert(heard.end(), tap.begin(), tap.end());
-    }
+    const std::vector<float> heard = w.hearFile(path, 5 * 60); // three passes of the file
+    ASSERT_FALSE(heard.empty());
     // The frames before the feed began read as silence; from there on, the file.
     auto at = std::search(heard.begin(), heard.end(), left.begin() + 1, left.begin() + 65);
     ASSERT_NE(at, heard.end());
@@ -178,19 +188,9 @@ TEST(MicrophoneFile, AFileThatBreaksPartWayStartsOverWithOneWarning) {
     std::filesystem::resize_file(cut, std::filesystem::file_size(good) / 2);
     auto whole = decodeAudioFile(good, 48000);
     ASSERT_TRUE(whole.ok());
-    auto mic = Microphone::fromFile(cut);
-    ASSERT_TRUE(mic.ok()) << mic.error().message();
     MicWorld w;
-    w.install(std::move(*mic));
-    AudioSource* src = w.source("Mic", w.mic->clip(), true);
-    w.start();
-    std::vector<float> heard;
-    for (int f = 0; f < 6 * 60; ++f) {
-        w.frame();
-        std::vector<float> tap(800);
-        src->getOutputData(tap, 0);
-        heard.insert(heard.end(), tap.begin(), tap.end());
-    }
+    const std::vector<float> heard = w.hearFile(cut, 6 * 60);
+    ASSERT_FALSE(heard.empty());
     // The song's opening comes round again and again: more than twice in six seconds of
     // a file that breaks before its second half.
     const auto& first = whole->samples;

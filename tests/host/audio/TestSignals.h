@@ -14,13 +14,19 @@
 
 namespace testsig {
 
-inline PcmBuffer sine(double hz, double seconds, int rate = 48000, int channels = 1, float amp = 1.0f,
-                      double phase = 0.0) {
+// `frames` frames of silence, to be filled.
+inline PcmBuffer silence(size_t frames, int rate, int channels) {
     PcmBuffer b;
     b.channels = channels;
     b.sampleRate = rate;
-    size_t n = size_t(std::llround(seconds * rate));
-    b.samples.resize(n * size_t(channels));
+    b.samples.resize(frames * size_t(channels));
+    return b;
+}
+
+inline PcmBuffer sine(double hz, double seconds, int rate = 48000, int channels = 1, float amp = 1.0f,
+                      double phase = 0.0) {
+    const size_t n = size_t(std::llround(seconds * rate));
+    PcmBuffer b = silence(n, rate, channels);
     for (size_t i = 0; i < n; ++i) {
         float v = amp * float(std::sin(2.0 * M_PI * hz * double(i) / rate + phase));
         for (int c = 0; c < channels; ++c) b.samples[i * size_t(channels) + size_t(c)] = v;
@@ -31,10 +37,7 @@ inline PcmBuffer sine(double hz, double seconds, int rate = 48000, int channels 
 // Frame i holds value (i + 1) * step on channel 0 and its negation on channel 1: every
 // frame is recognisable, so positions can be read back from the samples themselves.
 inline PcmBuffer ramp(size_t frames, int channels = 2, float step = 1.0f / 65536.0f) {
-    PcmBuffer b;
-    b.channels = channels;
-    b.sampleRate = 48000;
-    b.samples.resize(frames * size_t(channels));
+    PcmBuffer b = silence(frames, 48000, channels);
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             b.samples[i * size_t(channels) + size_t(c)] = (c % 2 ? -1.0f : 1.0f) * float(i + 1) * step;
@@ -46,11 +49,8 @@ inline PcmBuffer ramp(size_t frames, int channels = 2, float step = 1.0f / 65536
 // shows.
 inline PcmBuffer chirp(double seconds, int rate = 48000, int channels = 2, double f0 = 60.0, double f1 = 6000.0,
                        float amp = 0.6f) {
-    PcmBuffer b;
-    b.channels = channels;
-    b.sampleRate = rate;
-    size_t n = size_t(std::llround(seconds * rate));
-    b.samples.resize(n * size_t(channels));
+    const size_t n = size_t(std::llround(seconds * rate));
+    PcmBuffer b = silence(n, rate, channels);
     for (size_t i = 0; i < n; ++i) {
         double t = double(i) / rate;
         double phase = 2.0 * M_PI * (f0 * t + (f1 - f0) * t * t / (2.0 * seconds));

@@ -429,8 +429,8 @@ TEST_F(GlTest, EveryLightCountLightsItsOwnCubes) {
         float half = 11.6f * std::tan(25 * math::DEG2RAD) * static_cast<float>(W) / H;
         return static_cast<int>(W / 2 + cubeX(k) / half * (W / 2));
     };
-    for (int lights : {0, 1, 4, 8, 9}) {
-        Frame f;
+    // The row in a dark frame, in a grey lit material (which must outlive the draw).
+    auto row = [&](Frame& f) {
         f.list.ambient = {0, 0, 0, 1};
         f.camera({0, 0, -12}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
         auto m = Material::create(Shader::find("Lit"));
@@ -438,6 +438,11 @@ TEST_F(GlTest, EveryLightCountLightsItsOwnCubes) {
         for (int k = 0; k < kCubes; ++k)
             f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(),
                                      Mat4::trs({cubeX(k), 0, 0}, {}, {0.8f, 0.8f, 0.8f})});
+        return m;
+    };
+    for (int lights : {0, 1, 4, 8, 9}) {
+        Frame f;
+        const auto m = row(f);
         for (int k = 0; k < lights; ++k)
             f.list.lights.push_back({LightType::Point, {cubeX(k), 0, -1.0f}, {}, Color::white(), 4, 1.2f});
         const Image& img = f.draw();
@@ -450,13 +455,7 @@ TEST_F(GlTest, EveryLightCountLightsItsOwnCubes) {
     // A directional light and point lights in one frame: the directional one lights
     // every cube's front face, the point light adds to its own cube only.
     Frame f;
-    f.list.ambient = {0, 0, 0, 1};
-    f.camera({0, 0, -12}, {0, 0, 0}).clearColor = {0, 0, 0, 1};
-    auto m = Material::create(Shader::find("Lit"));
-    m->setColor({0.8f, 0.8f, 0.8f, 1});
-    for (int k = 0; k < kCubes; ++k)
-        f.list.meshes.push_back({Mesh::primitive(PrimitiveKind::Cube).get(), m.get(),
-                                 Mat4::trs({cubeX(k), 0, 0}, {}, {0.8f, 0.8f, 0.8f})});
+    const auto m = row(f);
     f.list.lights.push_back({LightType::Directional, {}, {0, 0, 1}, Color::white(), 0.4f, 10});
     f.list.lights.push_back({LightType::Point, {cubeX(3), 0, -1.0f}, {}, Color::white(), 4, 1.2f});
     const Image& img = f.draw();
