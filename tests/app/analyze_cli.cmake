@@ -3,11 +3,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/songs" "${WORK}/out")
 
-# expect("<if() condition>" "message"): fails the test with the message unless it holds.
-macro(expect cond what)
-  set(_expect_what "${what}")
-  cmake_language(EVAL CODE "if(NOT (${cond}))\n message(FATAL_ERROR \"\${_expect_what}\")\nendif()")
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/CliScript.cmake")
 
 execute_process(COMMAND "${SYNTH}" -o "${WORK}/songs/good.flac" --style breakbeat --bpm 128 --seconds 12 --seed 3
   RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -81,11 +77,7 @@ foreach(case "--frame-rate nan|--frame-rate: must be a finite number from 1 to 1
              "--frame-rate 0|--frame-rate: must be from 1 to 100, not 0"
              "--jobs 0|--jobs: must be from 1 to 1024, not 0"
              "--score --window inf|--window: must be a finite number from 0.001 to 1, not inf")
-  string(FIND "${case}" "|" bar)
-  string(SUBSTRING "${case}" 0 ${bar} args)
-  math(EXPR from "${bar} + 1")
-  string(SUBSTRING "${case}" ${from} -1 want)
-  separate_arguments(argv UNIX_COMMAND "${args}")
+  split_case("${case}" args argv want)
   execute_process(COMMAND "${ANALYZE}" ${argv} "${WORK}/songs/good.flac" RESULT_VARIABLE rc ERROR_VARIABLE err)
   expect("rc EQUAL 2" "${args}: exit code ${rc}, expected 2: ${err}")
   string(REGEX MATCHALL "\n" nl "${err}")
@@ -131,11 +123,7 @@ foreach(case "--bpm nan|--bpm: must be a finite number from 30 to 300, not nan"
              "--rate 1.5|--rate: \"1.5\" is not a whole number (it must be from 8000 to 192000)"
              "--style polka|--style: polka not in"
              "-o ${WORK}/songs/x.mp3|must end in .wav or .flac")
-  string(FIND "${case}" "|" bar)
-  string(SUBSTRING "${case}" 0 ${bar} args)
-  math(EXPR from "${bar} + 1")
-  string(SUBSTRING "${case}" ${from} -1 want)
-  separate_arguments(argv UNIX_COMMAND "${args}")
+  split_case("${case}" args argv want)
   if(NOT args MATCHES "^-o ")
     list(PREPEND argv -o "${WORK}/songs/flags.wav")
   endif()

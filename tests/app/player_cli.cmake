@@ -4,10 +4,7 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/adir")
 
-macro(expect cond what)
-  set(_expect_what "${what}")
-  cmake_language(EVAL CODE "if(NOT (${cond}))\n message(FATAL_ERROR \"\${_expect_what}\")\nendif()")
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/CliScript.cmake")
 
 # args | text the one error line must hold
 set(cases
@@ -34,11 +31,7 @@ set(cases
   "--no-such-flag|--no-such-flag"
 )
 foreach(case IN LISTS cases)
-  string(FIND "${case}" "|" bar)
-  string(SUBSTRING "${case}" 0 ${bar} args)
-  math(EXPR from "${bar} + 1")
-  string(SUBSTRING "${case}" ${from} -1 want)
-  separate_arguments(argv UNIX_COMMAND "${args}")
+  split_case("${case}" args argv want)
   execute_process(COMMAND "${PLAYER}" --headless --frames 1 ${argv}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   expect("rc EQUAL 2" "${args}: exit code ${rc}, expected 2 (stderr: ${err})")

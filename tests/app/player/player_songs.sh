@@ -16,6 +16,15 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+# Sends signal $1 to the player $2 a moment later and fails unless it exits 128 + the
+# signal, as a shell reports it; $3 says when, $4 is the player's log.
+stop_with() {
+    sleep 0.3
+    kill -"$1" "$2"
+    wait "$2"
+    local rc=$? want=$((128 + $(kill -l "$1")))
+    [ "$rc" -eq "$want" ] || fail "SIG$1 $3 exited $rc, not $want: $(cat "$4")"
+}
 
 # A folder that does not exist.
 err=$("$player" --headless --seed 1 --seconds 1 --songs "$work/nope" 2>&1 >/dev/null)
@@ -36,12 +45,7 @@ for sig in INT TERM HUP; do
         sleep 0.01
     done
     compgen -G "$cache/beatscape/*.lock" >/dev/null || fail "the analysis never started"
-    sleep 0.3
-    kill -"$sig" "$pid"
-    wait "$pid"
-    rc=$?
-    want=$((128 + $(kill -l "$sig")))
-    [ "$rc" -eq "$want" ] || fail "SIG$sig during the analysis exited $rc, not $want: $(cat "$work/int.log")"
+    stop_with "$sig" "$pid" "during the analysis" "$work/int.log"
     left=$(ls -A "$cache/beatscape" | grep -v '\.lock$')
     [ -z "$left" ] || fail "SIG$sig left cache files behind: $left"
 done
@@ -58,12 +62,7 @@ for sig in INT TERM HUP; do
         grep -q '"kind":"scene"' "$out/trace.jsonl" 2>/dev/null && break
         sleep 0.01
     done
-    sleep 0.3
-    kill -"$sig" "$pid"
-    wait "$pid"
-    rc=$?
-    want=$((128 + $(kill -l "$sig")))
-    [ "$rc" -eq "$want" ] || fail "SIG$sig while the scenes run exited $rc, not $want: $(cat "$out/err.log")"
+    stop_with "$sig" "$pid" "while the scenes run" "$out/err.log"
     [ -f "$out/heard.wav" ] || fail "SIG$sig lost the --audio-out recording: $(ls -A "$out")"
     left=$(ls -A "$out" | grep -v -x -e heard.wav -e trace.jsonl -e err.log)
     [ -z "$left" ] || fail "SIG$sig left files behind: $left"
