@@ -171,6 +171,14 @@ void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
     const int64_t u = m_next * m_down + m_center;
     int64_t top = u / m_up, phase = u % m_up;
     const int64_t stepTop = m_down / m_up, stepPhase = m_down % m_up;
+    const auto advance = [&] {
+        top += stepTop;
+        phase += stepPhase;
+        if (phase >= m_up) {
+            phase -= m_up;
+            ++top;
+        }
+    };
     int64_t count = 0;
     {
         // How many outputs fit: top_k < upTo and k < total (at the end).
@@ -190,20 +198,10 @@ void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
         for (; i + 2 <= count; i += 2) {
             const float* c = m_coef.data() + size_t(phase) * size_t(T);
             const int64_t j0 = top - T + 1 - m_base;
-            top += stepTop;
-            phase += stepPhase;
-            if (phase >= m_up) {
-                phase -= m_up;
-                ++top;
-            }
+            advance();
             const float* c2 = m_coef.data() + size_t(phase) * size_t(T);
             const int64_t j1 = top - T + 1 - m_base;
-            top += stepTop;
-            phase += stepPhase;
-            if (phase >= m_up) {
-                phase -= m_up;
-                ++top;
-            }
+            advance();
             dot4Avx2(c, h0 + j0, h1 + j0, c2, h0 + j1, h1 + j1, T, dst);
             dst += 4;
         }
@@ -217,12 +215,7 @@ void PolyphaseResampler::emit(std::vector<float>& out, int64_t upTo) {
         } else {
             for (int ch = 0; ch < m_channels; ++ch) *dst++ = dot(c, m_hist[size_t(ch)].data() + j0, T);
         }
-        top += stepTop;
-        phase += stepPhase;
-        if (phase >= m_up) {
-            phase -= m_up;
-            ++top;
-        }
+        advance();
     }
     m_next += count;
 }

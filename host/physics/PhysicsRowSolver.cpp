@@ -55,6 +55,13 @@ inline float unclampedDelta(btSolverBody& a, btSolverBody& b, const btSolverCons
     return d;
 }
 
+// The row's impulse change on both bodies; the residual the solver sums.
+inline btScalar applyToBoth(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, float delta) {
+    apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
+    apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return static_cast<btScalar>(delta * (1. / c.m_jacDiagABInv));
+}
+
 // A row held between a lower and an upper limit (friction).
 btScalar solveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     float delta = unclampedDelta(a, b, c);
@@ -68,9 +75,7 @@ btScalar solveRowGeneric(btSolverBody& a, btSolverBody& b, const btSolverConstra
     } else {
         c.m_appliedImpulse = sum;
     }
-    apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
-    apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
-    return static_cast<btScalar>(delta * (1. / c.m_jacDiagABInv));
+    return applyToBoth(a, b, c, delta);
 }
 
 // A row that only pushes (a contact's normal).
@@ -83,9 +88,7 @@ btScalar solveRowLowerLimit(btSolverBody& a, btSolverBody& b, const btSolverCons
     } else {
         c.m_appliedImpulse = sum;
     }
-    apply(a, c.m_contactNormal1, c.m_angularComponentA, delta);
-    apply(b, c.m_contactNormal2, c.m_angularComponentB, delta);
-    return static_cast<btScalar>(delta * (1. / c.m_jacDiagABInv));
+    return applyToBoth(a, b, c, delta);
 }
 
 #endif
