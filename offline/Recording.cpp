@@ -38,13 +38,13 @@ RecordingBuilder::RecordingBuilder(int64_t expectedSamples, int frames)
     m_len[kRecordingBands] = kRecordingBins;
     m_width = *std::max_element(m_len.begin(), m_len.begin() + kRecordingBands) + kRecordingBins;
     // Bands ascend, so each list's bins are the one below's and more.
-    m_spooled = std::is_sorted(m_len.begin(), m_len.begin() + kRecordingBands);
+    bool files = std::is_sorted(m_len.begin(), m_len.begin() + kRecordingBands);
     for (Piece& p : m_pieces)
-        if (m_spooled) {
+        if (files) {
             p.file.reset(std::tmpfile());
-            m_spooled = p.file != nullptr;
+            files = p.file != nullptr;
         }
-    if (!m_spooled)
+    if (!files)
         for (Piece& p : m_pieces) p.file.reset();
     // The counts come from the file's header, a claim that a cut or hostile file can
     // inflate to billions: reserve for an ordinary song at most and grow past it.
@@ -66,7 +66,7 @@ void RecordingBuilder::computeFrame(std::span<const float> window) {
         m_levels[size_t(b)].push_back(float(sum / double(hi - lo + 1)));
     }
     const float* raw = window.data() + window.size() - kRecordingBins;
-    if (m_spooled) {
+    if (spooled()) {
         bool written = true;
         for (int p = 0; p < kPieces; ++p) {
             Piece& piece = m_pieces[size_t(p)];
@@ -113,13 +113,12 @@ void RecordingBuilder::moveToMemory(int frames) {
         for (size_t k = 0; k < n; ++k) std::copy_n(list.begin() + long(k * len), len, back.begin() + long(k * w + at));
     }
     for (Piece& p : m_pieces) p = Piece{};
-    m_spooled = false;
     m_inMemory = std::move(back);
 }
 
 void RecordingBuilder::readFrames(int band, int k0, int count, std::span<float> out) const {
     const size_t len = size_t(m_len[size_t(band)]), rows = size_t(std::max(0, count));
-    if (!m_spooled) {
+    if (!spooled()) {
         const size_t at = band == kRecordingBands ? size_t(m_width - kRecordingBins) : 0;
         for (size_t k = 0; k < rows; ++k)
             std::copy_n(m_inMemory.begin() + long((size_t(k0) + k) * size_t(m_width) + at), len,

@@ -90,7 +90,8 @@ private:
     static bool writePending(Piece& p);
     void moveToMemory(int frames);
     std::array<Piece, kPieces> m_pieces;
-    bool m_spooled = false;
+    // The frames are in the files (every piece has one) rather than in memory.
+    bool spooled() const { return m_pieces[0].file != nullptr; }
     int m_width = 0; // values a frame in memory: the spectrum bins kept, then the raw block
     std::vector<float> m_inMemory;
     std::array<std::vector<float>, kRecordingBands> m_levels;
